@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <sstream>
 
 #include "app/Settings.h"
+#include "book/Book2.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 
 namespace marvek::cli {
 
@@ -57,6 +60,46 @@ std::string BookArgument(const std::string& path) {
     if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".2MD") == 0)
         return path.substr(0, path.size() - 4);
     return path;
+}
+
+namespace {
+
+// A path as it would be typed into a shell.
+std::string ShellWord(const std::string& text) {
+    bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::strchr("/._-+,:@%", c) != nullptr;
+    });
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+void OpenBookFor(TBook2& book, const std::string& base, TBookAccess access) {
+    if (!TBook2::Exists(base))
+        throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
+    const bool onReadOnlyMedia = FreeBytes(base + ".2MD") == 0;
+    if (access != TBookAccess::kRead && onReadOnlyMedia)
+        throw EMarvekError("the book " + base + " is on read-only media, so it cannot be changed");
+    const bool rebuild = access == TBookAccess::kRebuild;
+    try {
+        book.Open(base, access == TBookAccess::kRead || onReadOnlyMedia, false, rebuild, rebuild);
+    } catch (const EBookNotOpened& problem) {
+        std::string text = problem.what();
+        // What the program offers for a damaged book, as a command.
+        if (problem.Failure() == TBookOpenFailure::kDamaged && !rebuild)
+            text +=
+                "\nThis book is damaged and should be rebuilt: marvek-cli book rebuild " + ShellWord(base);
+        throw EMarvekError(text);
+    }
+    if (access != TBookAccess::kRead && book.IsReadOnly()) {
+        book.Close();
+        if (book.FilesAreReadOnly())
+            throw EMarvekError(TBook2::ReadOnlyFilesMessage(base) + "  Nothing was changed.");
+        throw EMarvekError("the book " + base + " is read-only");
+    }
 }
 
 } // namespace marvek::cli

@@ -7,6 +7,10 @@
 
 // Arguments several commands share.
 
+namespace marvek {
+class TBook2;
+}
+
 namespace marvek::cli {
 
 // "startpos" or a FEN text; a bad text is a usage error.
@@ -24,5 +28,14 @@ TPackedPosition PositionArgument(const std::string& fen, const std::string& line
 
 // A book path as given: without extension, or with ".2MD", which is cut.
 std::string BookArgument(const std::string& path);
+
+// What a command does with a book.
+enum class TBookAccess { kRead, kWrite, kRebuild };
+
+// Opens the book at base (a path without extension) for a command, or raises EMarvekError with
+// what the user can do about it: no book there, another program has it open, it needs a rebuild
+// (and the command that does it), or, for a command that changes it, its files are read-only.
+// Books on read-only media are opened read-only, as the program does.
+void OpenBookFor(TBook2& book, const std::string& base, TBookAccess access);
 
 } // namespace marvek::cli

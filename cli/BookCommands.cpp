@@ -37,18 +37,11 @@ void AddPositionOptions(CLI::App* cmd, TBookOptions& o) {
         ->excludes(fen);
 }
 
-enum class TAccess { kRead, kWrite };
-
 // The storage engine and one book, open for the length of a subcommand.
 class TOpenBook {
 public:
-    TOpenBook(const std::string& path, TAccess access) {
-        std::string base = BookArgument(path);
-        if (!FileExists(base + ".2MD"))
-            throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
-        // Books on read-only media are opened read-only, as the program does.
-        itsBook.Open(base, access == TAccess::kRead || FreeBytes(base + ".2MD") == 0, false);
-        if (access == TAccess::kWrite && itsBook.IsReadOnly()) throw EMarvekError("the book is read-only");
+    TOpenBook(const std::string& path, TBookAccess access) {
+        OpenBookFor(itsBook, BookArgument(path), access);
     }
 
     TBook2& operator*() { return itsBook; }
@@ -211,7 +204,7 @@ void AddShowCommand(CLI::App* book, int& result) {
     cmd->add_flag("--json", o->itsJson, "Machine-readable output");
     cmd->callback([o, &result] {
         TPackedPosition position = PositionArgument(o->itsFen, o->itsLine);
-        TOpenBook book(o->itsBook, TAccess::kRead);
+        TOpenBook book(o->itsBook, TBookAccess::kRead);
         ShowRecord(*book, position, o->itsJson, result);
     });
 }
@@ -251,7 +244,7 @@ void AddStatsCommand(CLI::App* book, int& result) {
     cmd->add_option("BOOK", o->itsBook, "Path of the book")->required();
     cmd->add_flag("--json", o->itsJson, "Machine-readable output");
     cmd->callback([o, &result] {
-        TOpenBook book(o->itsBook, TAccess::kRead);
+        TOpenBook book(o->itsBook, TBookAccess::kRead);
         ShowStats(*book, o->itsJson);
         result = 0;
     });
@@ -263,7 +256,7 @@ void AddNamesCommand(CLI::App* book, int& result) {
     cmd->add_option("BOOK", o->itsBook, "Path of the book")->required();
     cmd->add_flag("--json", o->itsJson, "Machine-readable output");
     cmd->callback([o, &result] {
-        TOpenBook book(o->itsBook, TAccess::kRead);
+        TOpenBook book(o->itsBook, TBookAccess::kRead);
         nlohmann::json out = nlohmann::json::array();
         std::string name;
         while (book->NextBoardName(name)) {
@@ -295,7 +288,7 @@ void AddNameCommand(CLI::App* book, int& result) {
         if (o->itsFen.empty() && o->itsLine.empty())
             throw CLI::ValidationError("--fen or --line", "name which position");
         TPackedPosition position = PositionArgument(o->itsFen, o->itsLine);
-        TOpenBook book(o->itsBook, TAccess::kWrite);
+        TOpenBook book(o->itsBook, TBookAccess::kWrite);
         book->UpdateBoardName(position, o->itsName);
         result = book->ThisBoardNameExists(o->itsName.substr(0, kMaxNameLength)) ? 0 : 1;
     });
@@ -307,7 +300,7 @@ void AddUnnameCommand(CLI::App* book, int& result) {
     cmd->add_option("BOOK", o->itsBook, "Path of the book")->required();
     cmd->add_option("NAME", o->itsName, "The name")->required();
     cmd->callback([o, &result] {
-        TOpenBook book(o->itsBook, TAccess::kWrite);
+        TOpenBook book(o->itsBook, TBookAccess::kWrite);
         if (!book->DeleteBoardName(o->itsName)) {
             std::cerr << "no position is named " << o->itsName << '\n';
             result = 1;
@@ -344,9 +337,7 @@ void AddRebuildCommand(CLI::App* book, int& result) {
     cmd->callback([o, &result] {
         TStorageSession storage;
         TBook2 book;
-        std::string base = BookArgument(o->itsBook);
-        if (!FileExists(base + ".2MD")) throw EMarvekError("no book at " + base);
-        book.Open(base, false, false, true, true);
+        OpenBookFor(book, BookArgument(o->itsBook), TBookAccess::kRebuild);
         std::cout << "rebuilt " << book.ExpandedName() << ": " << book.PositionCount() << " positions, "
                   << book.NameCount() << " named positions\n";
         result = 0;

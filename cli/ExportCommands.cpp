@@ -55,10 +55,7 @@ void RunExportLine(const CLI::App& cmd, const TExportOptions& o, int& result) {
 
     TStorageSession storage;
     TBook2 book;
-    std::string base = BookArgument(o.itsBook);
-    if (!FileExists(base + ".2MD"))
-        throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
-    book.Open(base, true, false);
+    OpenBookFor(book, BookArgument(o.itsBook), TBookAccess::kRead);
 
     // Moves are read in the user's letters and written in English ones, as PGN wants.
     TChessParser reader;
@@ -160,10 +157,7 @@ void AddExportCommands(CLI::App& app, int& result) {
 
         TStorageSession storage;
         TBook2 book;
-        std::string base = BookArgument(o->itsBook);
-        if (!FileExists(base + ".2MD"))
-            throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
-        book.Open(base, true, false);
+        OpenBookFor(book, BookArgument(o->itsBook), TBookAccess::kRead);
 
         TBookToPGNExporter exporter(settings);
         TConsoleProgress progress;

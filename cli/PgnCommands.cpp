@@ -103,7 +103,7 @@ void RunImport(const TImportArguments& a, int& result) {
     std::string player = !a.itsWhite.empty() ? a.itsWhite : a.itsBlack;
 
     std::string base = BookArgument(a.itsBook);
-    if (!FileExists(base + ".2MD"))
+    if (!TBook2::Exists(base))
         throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
     // "-" reads the games from standard input; the importer reads a file, so the text goes to the
     // program folder's PGN work file first.
@@ -120,8 +120,7 @@ void RunImport(const TImportArguments& a, int& result) {
 
     TStorageSession storage;
     TBook2 book;
-    book.Open(base, FreeBytes(base + ".2MD") == 0, false);
-    if (book.IsReadOnly()) throw EMarvekError("the book " + base + " is read-only");
+    OpenBookFor(book, base, TBookAccess::kWrite);
     TRichTextBuffer comment;
     TImportProgress progress;
     TPGNImporter importer(options, &progress);

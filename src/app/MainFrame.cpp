@@ -155,7 +155,7 @@ void TMainFrame::ReopenBooks() {
     for (int n = 1; n <= kMaxBooksAtStart; ++n) {
         std::string key = "Book" + std::to_string(n);
         std::string path = ini.ReadString(kOpenBooksSection, key, "");
-        if (path.empty() || !FileExists(path + kBookExtension)) continue;
+        if (path.empty() || !TBook2::Exists(path)) continue;
         bool readOnly = ini.ReadBool(kOpenBooksSection, key + "ReadOnly", false);
         if (FreeBytes(path) == 0) readOnly = true;
         if (TBookWindow* open = FindBookWindow(path)) {
@@ -256,7 +256,12 @@ void TMainFrame::OpenBook() {
         return;
     }
     bool readOnly = choice->itsReadOnly || FreeBytes(file) == 0;
-    if (!OpenBookWindowGuarded(path, false, readOnly, false)) {
+    TOpenOutcome outcome = OpenBookWindowGuarded(path, false, readOnly, false);
+    if (!outcome && outcome.itsReadOnlyPossible) {
+        // Another program has the book open but only reads it; reading it here too is safe.
+        if (UserInterface().AskYesNo("Do you want to open it read-only?"))
+            OpenBookWindowGuarded(path, false, true, false);
+    } else if (!outcome && outcome.itsRebuildMayHelp) {
         TAnswer answer =
             UserInterface().Ask("This book is damaged and should be rebuilt. Click Help for more "
                                 "information.\rDo you want to rebuild the book now?",
@@ -348,13 +353,21 @@ TBookWindow& TMainFrame::OpenBookWindow(const std::string& path, bool create, bo
     return window;
 }
 
-bool TMainFrame::OpenBookWindowGuarded(const std::string& path, bool create, bool readOnly, bool rebuild) {
+TMainFrame::TOpenOutcome TMainFrame::OpenBookWindowGuarded(const std::string& path, bool create,
+                                                           bool readOnly, bool rebuild) {
+    TOpenOutcome outcome;
     try {
         OpenBookWindow(path, create, readOnly, rebuild);
-        return true;
+        return outcome;
     } catch (const EDatabaseProblem& problem) {
         ShowBookProblem(problem);
-        return false;
+        outcome.itsOpened = false;
+        outcome.itsRebuildMayHelp = true;
+        if (const auto* notOpened = dynamic_cast<const EBookNotOpened*>(&problem)) {
+            outcome.itsRebuildMayHelp = notOpened->Failure() == TBookOpenFailure::kDamaged;
+            outcome.itsReadOnlyPossible = notOpened->ReadOnlyPossible();
+        }
+        return outcome;
     }
 }
 

@@ -153,9 +153,17 @@ public:
     TGameFileList& GameFiles() { return itsGameFiles; }
 
 private:
-    // OpenBookWindow with a book error shown (message and help context) and the window closed;
-    // false when that happened.
-    bool OpenBookWindowGuarded(const std::string& path, bool create, bool readOnly, bool rebuild);
+    // What became of a guarded open: when it failed, whether a rebuild may bring the book back
+    // (not when another program has it open, nor when its files are read-only) and whether it
+    // can be opened read-only (the program that has it open only reads it).
+    struct TOpenOutcome {
+        bool itsOpened = true;
+        bool itsRebuildMayHelp = false;
+        bool itsReadOnlyPossible = false;
+        explicit operator bool() const { return itsOpened; }
+    };
+    // OpenBookWindow with a book error shown (message and help context) and the window closed.
+    TOpenOutcome OpenBookWindowGuarded(const std::string& path, bool create, bool readOnly, bool rebuild);
     void ReopenBooks();
     void WriteOpenBooks();
     void WriteGameFiles();

@@ -43,6 +43,28 @@ size_t BulkUpdateBytes(int32_t megabytes);
 // The size past which a new position file is started; tests lower it.
 int64_t& PositionFileSizeLimit();
 
+// Why a book could not be opened, beyond the message.
+enum class TBookOpenFailure {
+    kDamaged,  // a database cannot be opened as it stands; a rebuild may bring it back
+    kInUse,    // another program has it open
+    kReadOnly, // it needs a rebuild, which its read-only files (or the read-only open) forbid
+};
+
+// A book's Open failed. The message says what happened in words the user can act on.
+class EBookNotOpened : public EDatabaseProblem {
+public:
+    EBookNotOpened(const std::string& message, TBookOpenFailure failure, bool readOnlyPossible = false)
+        : EDatabaseProblem(message), itsFailure(failure), itsReadOnlyPossible(readOnlyPossible) {}
+
+    TBookOpenFailure Failure() const { return itsFailure; }
+    // For a book in use: the program holding it only reads it, so it can be opened read-only.
+    bool ReadOnlyPossible() const { return itsReadOnlyPossible; }
+
+private:
+    TBookOpenFailure itsFailure;
+    bool itsReadOnlyPossible;
+};
+
 class TBook2 {
 public:
     TBook2();
@@ -54,7 +76,11 @@ public:
     // Creates an empty book (not left open); true when both the first position file and the
     // names file were created.
     bool Create(const std::string& name);
-    // Raises EDatabaseProblem when a database cannot be opened.
+    // Raises EDatabaseProblem (EBookNotOpened when the files are there but cannot be used) when
+    // a database cannot be opened or rebuilt. A rebuild left unfinished (its working copy is
+    // still there, under its own name or the old shared NAME.SAV) is rolled back and done again
+    // by any open that may write. A book whose files are read-only is opened read-only (see
+    // FilesAreReadOnly), whatever was asked.
     void Open(const std::string& name, bool readOnly, bool safeSave, bool rebuildNames = false,
               bool rebuildPositions = false);
     void Close();
@@ -68,6 +94,10 @@ public:
     const std::string& BaseName() const { return itsBaseName; }
     const std::string& ExpandedName() const { return itsExpandedName; }
     bool IsReadOnly() const { return itsReadOnly; }
+    // Whether the user made the book's files read-only, which made the last Open read-only.
+    bool FilesAreReadOnly() const { return itsFilesReadOnly; }
+    // What the user is told when the book's files are read-only.
+    static std::string ReadOnlyFilesMessage(const std::string& name);
     bool IsSafeSave() const { return itsSafeSave; }
     bool IsOpen() const { return itsFileCount > 0; }
     int PositionFileCount() const { return itsFileCount; }
@@ -142,15 +172,21 @@ public:
     bool NextBoardName(std::string& name);
     bool PreviousBoardName(std::string& name);
 
+    // Whether there is a book at base: its first data file, or the working copy a rebuild of it
+    // left when it was interrupted.
+    static bool Exists(const std::string& base);
+
     // ---- File names
     // The extension of position file k (1-10) or, for k 0, of the names file; kind is 'D' (data),
-    // 'X' (index), '$' or '@' (the engine's journal and message files).
+    // 'X' (index), '$' or '@' (the engine's journal and message files), or 'S' (the working copy
+    // a rebuild keeps of the data file until it has finished).
     static std::string Extension(int k, char kind);
     // A book name as given, reduced to what a base name may hold: the extension ".2MD" is cut
     // and dots are removed from the file name (never from the folders above it).
     static std::string CleanBookName(const std::string& name);
     // Rebuilds position file k (1-10) or, for k 0, the names file of the book at the expanded
-    // path `base` from its records; true when the engine reports success.
+    // path `base` from its records; true when the engine reports success. A working copy left by
+    // an interrupted rebuild is rolled back first.
     static bool RebuildFile(const std::string& base, int k);
 
     // Points the storage engine at position file k, or the names file for k 0 (with the rebuild's
@@ -160,6 +196,18 @@ public:
 private:
     void RememberName(const std::string& name);
     void ClearReadOnlyAttributes() const;
+    // Whether database k (a position file, or the names file for 0) is there: its data file, or
+    // the working copy of an unfinished rebuild.
+    bool DatabaseExists(int k) const;
+    // Whether an unfinished rebuild of database k left its working copy.
+    bool HasWorkingCopy(int k) const;
+    // The database whose working copy an old NAME.SAV is, -1 for none.
+    int LegacyWorkingCopyOwner() const;
+    // Whether any file of the book's databases lacks write permission.
+    bool AnyFileReadOnly() const;
+    void RebuildDatabase(int k);
+    // Raises the failure of database k: in use by another program, or damaged.
+    [[noreturn]] void RaiseOpenFailure(int k, const std::string& message);
     bool CreatePositionFile(int k);
     void OpenDatabase(IsamDatabase*& db, int k, int failMessage);
     std::string FileName(int k, char kind) const;
@@ -199,6 +247,7 @@ private:
     std::string itsExpandedName;
     std::string itsFolder;
     bool itsReadOnly = false;
+    bool itsFilesReadOnly = false;
     bool itsSafeSave = false;
     int itsErrorCode = 0;
     int itsFileCount = 0;

@@ -13,8 +13,10 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "storage/IsamErrors.h"
+#include "storage/IsamFormat.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +46,41 @@ bool StoredNameKey(const uint8_t* record, int length, int, TIsamKey& key) {
 
 const TKeyDescription kPositionKeys[] = {{kPositionKeyLength, false}};
 const TKeyDescription kNameKeys[] = {{kMaxNameLength, false}};
+
+// The working copy every database of a book once shared.
+constexpr const char* kLegacyWorkingCopy = ".SAV";
+
+std::string DatabaseWords(int k) {
+    if (k == 0) return "the name database";
+    if (k == 1) return "the main database";
+    return "position file " + std::to_string(k);
+}
+
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// The data header at the start of a file; false when the file is shorter than one.
+bool ReadDataHeader(const std::string& path, TDataHeader& header) {
+    std::string bytes;
+    if (ReadFileBytes(path, &bytes, kDataHeaderBytes) != 0 || bytes.size() < size_t(kDataHeaderBytes))
+        return false;
+    header = DecodeDataHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+    return true;
+}
+
+// What the engine said when a rebuild failed, in words.
+std::string RebuildFailureWords(int error, int osError, const std::string& workingCopy) {
+    std::string words;
+    if (error == isam::kWorkingCopyMove)
+        words = "its data file could not be moved to " + workingCopy;
+    else if (error == isam::kRebuildInterrupted)
+        words = "the working copy " + workingCopy + " of an interrupted rebuild could not be put back";
+    else
+        words = "error " + std::to_string(error);
+    if (osError != 0) words += " (" + std::string(std::strerror(osError)) + ")";
+    return words;
+}
 
 } // namespace
 
@@ -85,7 +122,8 @@ std::string TBook2::FileName(int k, char kind) const {
 
 void TBook2::SetExtensions(int k) {
     BTSetExtensions(Extension(k, 'D'), Extension(k, 'X'), Extension(k, '$'));
-    BTSetRebuildExtensions("SAV", Extension(k, '@'));
+    // Each database has a working copy of its own, so that after a crash it is clear whose it is.
+    BTSetRebuildExtensions(Extension(k, 'S'), Extension(k, '@'));
 }
 
 bool TBook2::RebuildFile(const std::string& base, int k) {
@@ -107,6 +145,51 @@ bool TBook2::DriveHasFreeSpace() const {
     return FreeBytes(itsFolder.empty() ? "." : itsFolder) > 0;
 }
 
+std::string TBook2::ReadOnlyFilesMessage(const std::string& name) {
+    return "The files of the book " + Quoted(name) + " are read-only, so it is opened read-only.";
+}
+
+bool TBook2::Exists(const std::string& base) {
+    return FileExists(base + "." + Extension(1, 'D')) || FileExists(base + "." + Extension(1, 'S')) ||
+           FileExists(base + kLegacyWorkingCopy);
+}
+
+bool TBook2::HasWorkingCopy(int k) const {
+    return FileExists(FileName(k, 'S'));
+}
+
+bool TBook2::DatabaseExists(int k) const {
+    return FileExists(FileName(k, 'D')) || HasWorkingCopy(k);
+}
+
+int TBook2::LegacyWorkingCopyOwner() const {
+    const std::string legacy = itsExpandedName + kLegacyWorkingCopy;
+    TDataHeader header;
+    if (!FileExists(legacy) || !ReadDataHeader(legacy, header)) return -1;
+    int owner = -1;
+    if (header.itsSlotBytes == kNameSlotBytes) {
+        owner = 0;
+    } else if (header.itsSlotBytes == kPositionSlotBytes) {
+        // The position files were rebuilt in order, each one's data file made anew while the old
+        // one waited in the working copy; until it is complete the new one has no key index.
+        for (int k = 1; k <= kMaxPositionFiles && owner < 0; ++k) {
+            TDataHeader made;
+            if (!ReadDataHeader(FileName(k, 'D'), made) || made.itsSlotBytes != kPositionSlotBytes ||
+                made.itsIndexCount < 1)
+                owner = k;
+        }
+    }
+    return owner >= 0 && !HasWorkingCopy(owner) ? owner : -1;
+}
+
+bool TBook2::AnyFileReadOnly() const {
+    for (int k = 0; k <= kMaxPositionFiles; ++k)
+        for (char kind : {'D', 'X', 'S'})
+            if (std::string file = FileName(k, kind); FileExists(file) && marvek::IsReadOnly(file))
+                return true;
+    return false;
+}
+
 void TBook2::ClearReadOnlyAttributes() const {
     // Files copied from read-only media keep their attribute; on such media it stays.
     if (!DriveHasFreeSpace()) return;
@@ -126,24 +209,28 @@ bool TBook2::CreatePositionFile(int k) {
 bool TBook2::Create(const std::string& name) {
     MARVEK_ASSERT(itsPositions[0] == nullptr);
     RememberName(name);
-    ClearReadOnlyAttributes();
-    // A book another program has open is not deleted under it.
+    // A book another program has open is not deleted under it, nor are its attributes touched.
     for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}) {
-        TFile probe;
-        if (probe.Open(FileName(k, 'D'), TFileMode::kReadOnly) == EWOULDBLOCK) {
+        if (FileInUse(FileName(k, 'D'))) {
             itsErrorCode = isam::kIoError;
             ShowInformation(0, k == 0 ? kMsgCannotCreateNameFile : kMsgCannotCreateMainFile);
             return false;
         }
     }
-    // An old book of this name must not lend its later position files to the new one.
-    for (int k = 1; k <= kMaxPositionFiles; ++k) {
-        std::string data = FileName(k, 'D');
-        if (FileExists(data)) {
-            ClearReadOnly(data);
-            RemoveFile(data);
+    ClearReadOnlyAttributes();
+    // An old book of this name must not lend its later position files to the new one, nor the
+    // working copies of an unfinished rebuild, which the next open would put back.
+    for (int k = 0; k <= kMaxPositionFiles; ++k) {
+        for (char kind : {'D', 'S'}) {
+            if (k == 0 && kind == 'D') continue;
+            std::string file = FileName(k, kind);
+            if (FileExists(file)) {
+                ClearReadOnly(file);
+                RemoveFile(file);
+            }
         }
     }
+    if (FileExists(itsExpandedName + kLegacyWorkingCopy)) RemoveFile(itsExpandedName + kLegacyWorkingCopy);
     itsErrorCode = 0;
     if (!CreatePositionFile(1)) return false;
     itsFileCount = 0;
@@ -164,26 +251,90 @@ void TBook2::OpenDatabase(IsamDatabase*& db, int k, int failMessage) {
     if (IsamOK() && BTRecLength(db) == (k == 0 ? kNameSlotBytes : kPositionSlotBytes)) return;
     if (db != nullptr) BTCloseDatabase(db);
     db = nullptr;
+    RaiseOpenFailure(k, LoadMessage(failMessage));
+}
+
+void TBook2::RaiseOpenFailure(int k, const std::string& message) {
     itsErrorCode = kBookOpenFailed;
-    throw EDatabaseProblem(LoadMessage(failMessage));
+    const std::string data = FileName(k, 'D');
+    if (!FileInUse(data)) throw EBookNotOpened(message, TBookOpenFailure::kDamaged);
+    // The lock tells who holds the book; a program that only reads it lets others read it too.
+    std::vector<TLockHolder> holders = FileLockHolders(data);
+    std::string text = "The book " + Quoted(itsBaseName) + " is open in another program";
+    if (!holders.empty()) {
+        const TLockHolder& holder = holders.front();
+        text += " (" + (holder.itsProgram.empty() ? std::string() : holder.itsProgram + ", ") + "process " +
+                std::to_string(holder.itsPid) + ")";
+    }
+    text += ".";
+    bool readOnlyPossible =
+        !itsReadOnly && !holders.empty() &&
+        std::all_of(holders.begin(), holders.end(), [](const TLockHolder& h) { return h.itsShared; });
+    if (readOnlyPossible) text += "  It can be opened read-only.";
+    throw EBookNotOpened(text, TBookOpenFailure::kInUse, readOnlyPossible);
+}
+
+void TBook2::RebuildDatabase(int k) {
+    if (RebuildFile(itsExpandedName, k)) return;
+    const int error = IsamError();
+    const int osError = IsamOsError();
+    if (osError == EWOULDBLOCK) RaiseOpenFailure(k, {});
+    itsErrorCode = kBookOpenFailed;
+    throw EBookNotOpened("There was a problem rebuilding " + DatabaseWords(k) + ": " +
+                             RebuildFailureWords(error, osError, FileName(k, 'S')) + ".",
+                         TBookOpenFailure::kDamaged);
 }
 
 void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool rebuildNames,
                   bool rebuildPositions) {
     Close();
-    if (!FileExists(name + ".2MD"))
-        throw EDatabaseProblem(
-            "Database file does not exist.  Folder or file name may have illegal characters.");
     RememberName(name);
     itsReadOnly = readOnly;
+    itsFilesReadOnly = false;
     itsSafeSave = safeSave;
     itsErrorCode = 0;
-    ClearReadOnlyAttributes();
-    if (rebuildPositions) {
-        for (int k = 1; k <= kMaxPositionFiles && FileExists(FileName(k, 'D')); ++k)
-            RebuildFile(itsExpandedName, k);
+    const int legacyOwner = LegacyWorkingCopyOwner();
+    // A book whose data file a crashed rebuild left only in its working copy is still there.
+    if (!DatabaseExists(1) && legacyOwner != 1)
+        throw EDatabaseProblem(
+            "Database file does not exist.  Folder or file name may have illegal characters.");
+    // Files the user made read-only stay as they are: the book is read, never changed.
+    if (!itsReadOnly && AnyFileReadOnly()) itsReadOnly = itsFilesReadOnly = true;
+
+    // The databases to rebuild: those asked for, and those whose rebuild was left unfinished.
+    int positionFiles = 0;
+    while (positionFiles < kMaxPositionFiles &&
+           (DatabaseExists(positionFiles + 1) || legacyOwner == positionFiles + 1))
+        ++positionFiles;
+    std::array<bool, kMaxPositionFiles + 1> rebuild{};
+    bool anyRebuild = false;
+    for (int k = 0; k <= positionFiles; ++k) {
+        rebuild[size_t(k)] =
+            (k == 0 ? rebuildNames : rebuildPositions) || HasWorkingCopy(k) || legacyOwner == k;
+        anyRebuild = anyRebuild || rebuild[size_t(k)];
     }
-    if (rebuildNames) RebuildFile(itsExpandedName, 0);
+    if (anyRebuild && itsReadOnly) {
+        itsErrorCode = kBookOpenFailed;
+        if (itsFilesReadOnly)
+            throw EBookNotOpened("The files of the book " + Quoted(itsBaseName) +
+                                     " are read-only, so it cannot be rebuilt.",
+                                 TBookOpenFailure::kReadOnly);
+        throw EBookNotOpened("A rebuild of the book " + Quoted(itsBaseName) +
+                                 " was interrupted; it must be finished before the book can be opened.",
+                             TBookOpenFailure::kDamaged);
+    }
+    if (legacyOwner >= 0) {
+        const std::string legacy = itsExpandedName + kLegacyWorkingCopy;
+        if (int code = RenameFile(legacy, FileName(legacyOwner, 'S')); code != 0) {
+            itsErrorCode = kBookOpenFailed;
+            throw EBookNotOpened("There was a problem rebuilding " + DatabaseWords(legacyOwner) + ": " +
+                                     legacy + " could not be renamed (" + std::strerror(code) + ").",
+                                 TBookOpenFailure::kDamaged);
+        }
+    }
+    for (int k = 1; k <= positionFiles; ++k)
+        if (rebuild[size_t(k)]) RebuildDatabase(k);
+    if (rebuild[0]) RebuildDatabase(0);
     try {
         for (int k = 1; k <= kMaxPositionFiles && FileExists(FileName(k, 'D')); ++k) {
             OpenDatabase(itsPositions[static_cast<size_t>(k - 1)], k, kMsgCannotOpenMainDatabase);
@@ -264,10 +415,10 @@ bool TBook2::Rename(const std::string& newName) {
     for (int k = 1; k <= kMaxPositionFiles; ++k) {
         if (k > files && !FileExists(FileName(k, 'D'))) break;
         for (char kind : {'D', 'X'}) move(k, kind, true);
-        for (char kind : {'$', '@'}) move(k, kind, false);
+        for (char kind : {'$', '@', 'S'}) move(k, kind, false);
     }
     for (char kind : {'D', 'X'}) move(0, kind, true);
-    for (char kind : {'$', '@'}) move(0, kind, false);
+    for (char kind : {'$', '@', 'S'}) move(0, kind, false);
     if (!ok) {
         // Half a book under each name would open under neither: the moved files go back.
         for (auto file = moved.rbegin(); file != moved.rend(); ++file) RenameFile(file->second, file->first);
@@ -292,10 +443,10 @@ bool TBook2::Delete() {
     for (int k = 1; k <= kMaxPositionFiles; ++k) {
         if (k > files && !FileExists(FileName(k, 'D'))) break;
         for (char kind : {'D', 'X'}) remove(k, kind, true);
-        for (char kind : {'$', '@'}) remove(k, kind, false);
+        for (char kind : {'$', '@', 'S'}) remove(k, kind, false);
     }
     for (char kind : {'D', 'X'}) remove(0, kind, true);
-    for (char kind : {'$', '@'}) remove(0, kind, false);
+    for (char kind : {'$', '@', 'S'}) remove(0, kind, false);
     return ok;
 }
 

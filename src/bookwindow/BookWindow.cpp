@@ -101,7 +101,9 @@ void TBookWindow::OpenBook(const std::string& path, bool isNew, bool safety, boo
             TBookTrainingDatabase().CreateTrainingFiles(path);
         }
         itsBook->Open(path, readOnly, safety, rebuild, rebuild);
-        if (!readOnly) {
+        // Files the user made read-only turn the book read-only; the user hears why.
+        if (itsBook->FilesAreReadOnly()) Tell(TBook2::ReadOnlyFilesMessage(path));
+        if (!itsBook->IsReadOnly()) {
             itsTraining = std::make_unique<TBookTrainingDatabase>();
             itsTraining->OpenTrainingFiles(path, false);
         }

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -29,8 +32,10 @@ bool Injected(int& counter, int failAt) {
 int OpenLocked(const std::string& path, int flags, int* fd) {
     int handle = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (handle < 0) return errno;
-    // A database belongs to one user at a time; a second open must fail, not share it.
-    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    // A database belongs to one writer at a time, and nobody reads it while it is written. Readers
+    // never change it, so any number of them may share it.
+    const int lock = (flags & O_ACCMODE) == O_RDONLY ? LOCK_SH : LOCK_EX;
+    if (::flock(handle, lock | LOCK_NB) != 0) {
         int code = errno;
         ::close(handle);
         return code == EWOULDBLOCK ? EWOULDBLOCK : code;
@@ -295,6 +300,7 @@ int TFile::Flush() {
 }
 
 int RemoveFile(const std::string& path) {
+    if (Crashed()) return EIO;
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
@@ -304,6 +310,7 @@ int RenameFile(const std::string& from, const std::string& to) {
 }
 
 int CopyFile(const std::string& from, const std::string& to) {
+    if (Crashed()) return EIO;
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -343,6 +350,43 @@ int CopyFile(const std::string& from, const std::string& to) {
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool FileInUse(const std::string& path) {
+    int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return false;
+    bool held = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(handle);
+    return held;
+}
+
+std::vector<TLockHolder> FileLockHolders(const std::string& path) {
+    std::vector<TLockHolder> holders;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return holders;
+    // A line reads "1: FLOCK  ADVISORY  WRITE 4711 fe:00:1234 0 EOF": the device's major and
+    // minor numbers in hex and the inode in decimal. Processes waiting for a lock ("1: -> FLOCK")
+    // hold nothing.
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, device;
+        int pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (!(fields >> advisory >> access >> pid >> device)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (major != ::major(info.st_dev) || minor != ::minor(info.st_dev) || inode != info.st_ino) continue;
+        TLockHolder holder;
+        holder.itsPid = pid;
+        holder.itsShared = access == "READ";
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::getline(comm, holder.itsProgram);
+        holders.push_back(holder);
+    }
+    return holders;
 }
 
 } // namespace marvek

@@ -11,7 +11,9 @@
 
 namespace marvek {
 
-// kReadShared reads a file other programs may hold too (a PGN file), without taking the lock.
+// kReadWrite takes the file for this open alone. kReadOnly shares it with other read-only opens,
+// which cannot change it, but not with a read-write one. kReadShared reads a file other programs
+// may hold too (a PGN file), without taking the lock.
 enum class TFileMode { kReadOnly, kReadWrite, kReadShared };
 
 class TFile {
@@ -23,8 +25,8 @@ public:
     TFile(TFile&& other) noexcept;
     TFile& operator=(TFile&& other) noexcept;
 
-    // Opens an existing file for this process alone: a file another open holds (in this or
-    // another process) fails with EWOULDBLOCK.
+    // Opens an existing file under its lock (see TFileMode): a file another open holds in a way
+    // that excludes this one (in this or another process) fails with EWOULDBLOCK.
     int Open(const std::string& path, TFileMode mode);
     // Creates (or empties) a file and opens it read-write for exclusive use.
     int Create(const std::string& path);
@@ -91,6 +93,21 @@ int RenameFile(const std::string& from, const std::string& to);
 int CopyFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
 
+// Whether some open (in this or another process) holds the lock of a file, shared or not.
+bool FileInUse(const std::string& path);
+
+// A process that holds the lock of a file, as the kernel lists it: its id, its program's name
+// ("marvek", "marvek-cli"; empty when it cannot be read), and whether it only shares the file
+// (a read-only open).
+struct TLockHolder {
+    int itsPid = 0;
+    std::string itsProgram;
+    bool itsShared = false;
+};
+
+// The holders of a file's lock; empty when there are none or the system does not tell.
+std::vector<TLockHolder> FileLockHolders(const std::string& path);
+
 // Test seam: counts calls of each kind and fails the chosen one with EIO. A count of 0 means
 // "never fail". Counters count from the moment they are set.
 struct TFileFaults {
@@ -98,8 +115,8 @@ struct TFileFaults {
     int itsFailFlushAt = 0;
     int itsFailTruncateAt = 0;
     int itsFailRenameAt = 0;
-    // A simulated crash: after this many more writes every write, flush, truncate and rename
-    // fails, as if the process had died there. Negative: no crash.
+    // A simulated crash: after this many more writes every write, flush, truncate, rename, copy
+    // and removal fails, as if the process had died there. Negative: no crash.
     int itsCrashAfterWrites = -1;
     int itsWrites = 0;
     int itsFlushes = 0;

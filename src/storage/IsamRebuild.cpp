@@ -3,8 +3,11 @@
 //
 // A record is live when its first 4 bytes are zero: free slots carry their link there and
 // continuation sections the marker 1. The data file is moved to the working copy first and only
-// deleted once the new one is complete, so on failure the records stay under the data file's name.
+// deleted once the new data file and its index are complete, so on failure the records stay
+// under the data file's name, and after a crash the working copy is the whole original: the next
+// rebuild puts it back and starts again.
 
+#include "platform/FileSystem.h"
 #include "storage/IsamEngine.h"
 #include "storage/IsamFiles.h"
 
@@ -161,6 +164,7 @@ bool AppendChain(TSlotWriter& writer, int slotBytes, const std::vector<uint8_t>&
 struct TRebuildNames {
     std::string itsData;
     std::string itsIndex;
+    std::string itsJournal;
     std::string itsSave;
     std::string itsMessage;
 };
@@ -170,7 +174,7 @@ TRebuildNames RebuildNames(const std::string& base) {
     TIsamFileNames names = IsamFileNames(base, s.itsDataExt, s.itsIndexExt, s.itsJournalExt);
     size_t semicolon = base.find(';');
     std::string dataBase = semicolon == std::string::npos ? base : base.substr(0, semicolon);
-    return {names.itsData, names.itsIndex, IsamFileName(dataBase, s.itsSaveExt),
+    return {names.itsData, names.itsIndex, names.itsJournal, IsamFileName(dataBase, s.itsSaveExt),
             IsamFileName(dataBase, s.itsMessageExt)};
 }
 
@@ -216,31 +220,50 @@ bool CopyLiveRecords(const TRebuildNames& names, int slotBytes, bool variable) {
     return true;
 }
 
+// Puts the working copy back under the data file's name. The working copy is always the complete
+// original (a rename made it), while the data file beside it may be anything a rebuild had got
+// to; so that goes and the original comes back. The index goes too once the reindex may have
+// begun on it (dropIndex); before that it is still the original's.
+bool RollBack(const TRebuildNames& names, bool dropIndex) {
+    if (FileExists(names.itsData) && RemoveFile(names.itsData) != 0) return false;
+    if (dropIndex && FileExists(names.itsIndex)) RemoveFile(names.itsIndex);
+    if (RenameFile(names.itsSave, names.itsData) == 0) return true;
+    // Copied back, the original counts only once the copy is whole.
+    if (CopyFile(names.itsSave, names.itsData) != 0) {
+        RemoveFile(names.itsData);
+        return false;
+    }
+    return RemoveFile(names.itsSave) == 0;
+}
+
+// Undoes the before-images a journaled operation left when it was interrupted, so that the
+// records are copied as they stood before it. A journal that cannot be replayed is dropped: it
+// describes the files the rebuild replaces, and replayed over the new ones it would damage them.
+void SettleJournal(const std::string& base, const TRebuildNames& names) {
+    int64_t size = 0;
+    if (!FileExists(names.itsJournal)) return;
+    if (FileSize(names.itsJournal, &size) == 0 && size > 1) {
+        IsamDatabase* db = nullptr;
+        BTOpenDatabase(db, base, false, false);
+        if (db != nullptr) BTCloseDatabase(db);
+    }
+    RemoveFile(names.itsJournal);
+    BeginCall();
+}
+
 bool DataPass(const TRebuildNames& names, int slotBytes, bool variable) {
     if (slotBytes > (variable ? kMaxVariableRead : 65535)) return Fail(kSlotTooLarge);
     if (slotBytes < kMinSlotBytes) return Fail(kRecordTooShort);
-    bool haveData = FileExists(names.itsData);
-    bool haveSave = FileExists(names.itsSave);
-    if (haveData && haveSave) return Fail(kRebuildInterrupted);
     if (variable && !BTGrowSectionBuffer(static_cast<uint16_t>(slotBytes))) return Fail(kNoRebuildMemory);
-    if (haveData) {
-        int code = RenameFile(names.itsData, names.itsSave);
-        if (code != 0) {
-            IsamState().itsOsError = code;
-            return Fail(kWorkingCopyMove);
-        }
-    } else if (!haveSave) {
-        return Fail(kDataFileNotFound);
+    if (!FileExists(names.itsData)) return Fail(kDataFileNotFound);
+    int code = RenameFile(names.itsData, names.itsSave);
+    if (code != 0) {
+        IsamState().itsOsError = code;
+        return Fail(kWorkingCopyMove);
     }
-    if (CopyLiveRecords(names, slotBytes, variable)) {
-        RemoveFile(names.itsSave);
-        return true;
-    }
-    // The new file is incomplete; the records go back under the data file's name. After an
-    // interrupted earlier rebuild the working copy is all there is, so it goes back too.
-    RemoveFile(names.itsData);
-    if (RenameFile(names.itsSave, names.itsData) != 0 && CopyFile(names.itsSave, names.itsData) == 0)
-        RemoveFile(names.itsSave);
+    if (CopyLiveRecords(names, slotBytes, variable)) return true;
+    // The new file is incomplete; the records go back under the data file's name.
+    RollBack(names, false);
     return false;
 }
 
@@ -399,12 +422,41 @@ void Rebuild(const std::string& base, int slotBytes, int keyCount, const TBuildK
         return;
     }
     TRebuildNames names = RebuildNames(base);
-    if (!DataPass(names, slotBytes, variable)) return;
-    if (keyCount > 0) {
-        Reindex(base, names, keyCount, buildKey, keys, variable);
-    } else {
-        RemoveFile(names.itsIndex);
+    // Moving a file another program has open would pull it from under that program.
+    for (const std::string& file : {names.itsData, names.itsSave}) {
+        if (FileInUse(file)) {
+            IsamState().itsOsError = EWOULDBLOCK;
+            Fail(kIoError);
+            return;
+        }
     }
+    // A working copy means a rebuild stopped before it was finished (the process may have died):
+    // it is rolled back and done again.
+    if (FileExists(names.itsSave) && !RollBack(names, true)) {
+        Fail(kRebuildInterrupted);
+        return;
+    }
+    SettleJournal(base, names);
+    if (!DataPass(names, slotBytes, variable)) return;
+    bool rebuilt = true;
+    if (keyCount > 0)
+        rebuilt = Reindex(base, names, keyCount, buildKey, keys, variable);
+    else
+        RemoveFile(names.itsIndex);
+    if (!rebuilt) {
+        // A half-built index over a data file counts as a finished rebuild to the next open; the
+        // original comes back instead, and the error stands.
+        int error = IsamError();
+        int osError = IsamOsError();
+        RollBack(names, true);
+        BeginCall();
+        IsamState().itsOsError = osError;
+        Fail(error);
+        return;
+    }
+    // Only now is the rebuild finished: until the working copy is gone, the next open or rebuild
+    // rolls back to it. Left behind, it would only cost a second rebuild.
+    RemoveFile(names.itsSave);
 }
 
 } // namespace

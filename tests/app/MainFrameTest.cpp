@@ -23,6 +23,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace marvek::test {
 namespace {
@@ -362,7 +363,7 @@ TEST_F(MainFrameTest, ADamagedBookIsOfferedARebuild) {
         std::string path = MakeBook(c.itsName, 3);
         testsupport::PatchFile(path + c.itsDamagedFile, 0, std::string(16, '\xff'));
         if (c.itsRebuildBlocked) {
-            ASSERT_EQ(CreateFolder(path + ".SAV"), 0);
+            ASSERT_EQ(CreateFolder(path + ".2MS"), 0);
         }
         itsUi.itsShown.clear();
         itsUi.itsAnswers = {c.itsAnswer};
@@ -388,6 +389,72 @@ TEST_F(MainFrameTest, ADamagedBookIsOfferedARebuild) {
         }
         EXPECT_EQ(itsView.itsLog.back(), "comments on");
     }
+}
+
+TEST_F(MainFrameTest, ABookAnotherProgramHoldsIsOfferedReadOnlyNeverARebuild) {
+    std::string path = MakeBook("Held", 3);
+    const std::string holder = "The book \"" + path +
+                               "\" is open in another program (marvek_tests, process " +
+                               std::to_string(getpid()) + ").";
+    struct TCase {
+        const char* itsName;
+        bool itsHolderReads;
+        TAnswer itsAnswer;
+        bool itsOpen;
+    };
+    const TCase cases[] = {
+        {"held for writing", false, TAnswer::kYes, false},
+        {"held for reading, declined", true, TAnswer::kNo, false},
+        {"held for reading, accepted", true, TAnswer::kYes, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        TBook2 held;
+        held.Open(path, c.itsHolderReads, false);
+        itsUi.itsShown.clear();
+        itsUi.itsAnswers = {c.itsAnswer};
+        ChooseToOpen(path + ".2MD");
+        itsFrame->OpenBook();
+
+        ASSERT_GE(itsUi.itsShown.size(), 1u);
+        EXPECT_EQ(itsUi.itsShown[0].itsText,
+                  holder + (c.itsHolderReads ? "  It can be opened read-only." : ""));
+        if (c.itsHolderReads) {
+            ASSERT_EQ(itsUi.itsShown.size(), 2u);
+            EXPECT_EQ(itsUi.itsShown[1].itsKind, "question");
+            EXPECT_EQ(itsUi.itsShown[1].itsText, "Do you want to open it read-only?");
+        } else {
+            EXPECT_EQ(itsUi.itsShown.size(), 1u); // no rebuild offered: the book is not damaged
+        }
+        TBookWindow* window = itsFrame->FindBookWindow(path);
+        ASSERT_EQ(window != nullptr, c.itsOpen);
+        if (window != nullptr) {
+            EXPECT_TRUE(window->ReadOnly());
+            EXPECT_EQ(window->PositionCount(), 3);
+            itsFrame->CloseBookWindow(*window);
+        }
+    }
+}
+
+TEST_F(MainFrameTest, ABookWhoseFilesAreReadOnlyOpensReadOnlyAndSaysWhy) {
+    std::string path = MakeBook("Protected", 3);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(itsBooks.Path())) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read);
+        before[entry.path().string()] = testsupport::ReadWholeFile(entry.path().string());
+    }
+    ChooseToOpen(path + ".2MD");
+    itsFrame->OpenBook();
+    TBookWindow* window = itsFrame->FindBookWindow(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->ReadOnly());
+    EXPECT_EQ(window->PositionCount(), 3);
+    EXPECT_EQ(itsUi.Texts(), std::vector<std::string>{TBook2::ReadOnlyFilesMessage(path)});
+    itsFrame->CloseBookWindow(*window);
+    std::map<std::string, std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(itsBooks.Path()))
+        after[entry.path().string()] = testsupport::ReadWholeFile(entry.path().string());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(MainFrameTest, NewBookReplacesAnOldBookOnlyWhenConfirmed) {

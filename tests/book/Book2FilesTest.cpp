@@ -20,6 +20,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <unistd.h>
 
 namespace marvek::test {
 namespace {
@@ -37,6 +39,47 @@ protected:
     std::string Name(const std::string& name = "Book") const { return itsFolder / name; }
     bool Exists(const std::string& name, const std::string& ext) const {
         return FileExists(Name(name) + "." + ext);
+    }
+
+    // Fills the open book with the positions after a first move and a reply, each with its line
+    // as its comment, spread over position files of a few records each; returns the lines.
+    std::vector<std::string> Fill(int count) {
+        const char* white[] = {"e4", "d4", "c4", "Nf3", "g3", "b3", "f4", "Nc3"};
+        const char* black[] = {"e5", "d5", "c5", "Nf6", "g6", "e6"};
+        std::vector<std::string> lines;
+        PositionFileSizeLimit() = 20 * kPositionSlotBytes;
+        for (int i = 0; i < count; ++i) {
+            std::string line = std::string(white[i % 8]) + " " + black[(i / 8) % 6];
+            TPositionRecord record;
+            record.SetPosition(testsupport::PositionAfter(line));
+            TRichTextBuffer comment;
+            comment.AppendLine(line);
+            itsBook.UpdateEverything(record, &comment);
+            lines.push_back(line);
+        }
+        itsBook.UpdateBoardName(StartPosition(), "Start");
+        PositionFileSizeLimit() = 1799999999;
+        return lines;
+    }
+
+    // Every position of Fill is in the open book with its comment, and the name is there.
+    void ExpectFilled(const std::vector<std::string>& lines) {
+        EXPECT_EQ(itsBook.PositionCount(), int32_t(lines.size()));
+        for (const std::string& line : lines) {
+            TPositionRecord record;
+            record.SetPosition(testsupport::PositionAfter(line));
+            TRichTextBuffer comment;
+            EXPECT_TRUE(itsBook.FillInEverything(record, &comment)) << line;
+            EXPECT_EQ(comment.PlainTextLines(), std::vector<std::string>{line});
+        }
+        EXPECT_TRUE(itsBook.ThisBoardNameExists("Start"));
+    }
+
+    std::map<std::string, std::string> FilesOfTheBook() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+            files[entry.path().filename().string()] = testsupport::ReadWholeFile(entry.path().string());
+        return files;
     }
 
     TScratchFolder itsFolder;
@@ -128,42 +171,210 @@ TEST_F(Book2Test, ReadOnlyMediaRefusesRenameAndDelete) {
     EXPECT_TRUE(Exists("Book", "2MD"));
 }
 
-TEST_F(Book2Test, ReadOnlyFilesAreMadeWritableUnlessTheMediaIsReadOnly) {
+TEST_F(Book2Test, ReadOnlyFilesAreLeftAsTheyAreAndOpenReadOnly) {
     ASSERT_TRUE(itsBook.Create(Name()));
-    SetReadOnly(Name() + ".2MD");
+    itsBook.Open(Name(), false, false);
+    const auto lines = Fill(12);
+    itsBook.Close();
+    for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+    const auto before = FilesOfTheBook();
+
+    itsBook.Open(Name(), false, false);
+    EXPECT_TRUE(itsBook.IsReadOnly());
+    EXPECT_TRUE(itsBook.FilesAreReadOnly());
+    ExpectFilled(lines);
+    TPositionRecord record;
+    record.SetPosition(StartPosition());
+    EXPECT_THROW(itsBook.UpdateEverything(record, nullptr), EMarvekError);
+    itsBook.Close();
+    EXPECT_EQ(TBook2::ReadOnlyFilesMessage("Book"),
+              "The files of the book \"Book\" are read-only, so it is opened read-only.");
+
+    // Nor is it rebuilt: that would change it.
+    try {
+        itsBook.Open(Name(), false, false, true, true);
+        FAIL() << "rebuilt a book whose files are read-only";
+    } catch (const EBookNotOpened& e) {
+        EXPECT_EQ(e.Failure(), TBookOpenFailure::kReadOnly);
+        EXPECT_EQ(std::string(e.what()),
+                  "The files of the book \"" + Name() + "\" are read-only, so it cannot be rebuilt.");
+    }
+    EXPECT_EQ(FilesOfTheBook(), before);
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(IsReadOnly(itsFolder / file)) << file;
+
+    // On read-only media the caller asks for read-only, and that is all.
     FreeSpaceSeam().Set(itsFolder.Path(), 0);
     itsBook.Open(Name(), true, false);
-    EXPECT_TRUE(IsReadOnly(Name() + ".2MD"));
+    EXPECT_TRUE(itsBook.IsReadOnly());
+    EXPECT_FALSE(itsBook.FilesAreReadOnly());
     itsBook.Close();
-    FreeSpaceSeam().Reset();
-    itsBook.Open(Name(), false, false);
-    EXPECT_FALSE(IsReadOnly(Name() + ".2MD"));
+    EXPECT_EQ(FilesOfTheBook(), before);
 }
 
 TEST_F(Book2Test, OpenFailuresRaiseTheirMessages) {
     EXPECT_THROW(itsBook.Open(Name("Missing"), false, false), EDatabaseProblem);
     ASSERT_TRUE(itsBook.Create(Name()));
 
-    // Another user holds the book.
-    TBook2 other;
-    other.Open(Name(), false, false);
+    // A book not closed properly opens after a rebuild.
+    std::filesystem::remove(Name() + ".2JX");
     try {
         itsBook.Open(Name(), false, false);
-        FAIL() << "opened a book another user holds";
-    } catch (const EDatabaseProblem& e) {
-        EXPECT_STREQ(e.what(), "There was a problem opening the main database.");
+        FAIL() << "opened a book without its name index";
+    } catch (const EBookNotOpened& e) {
+        EXPECT_STREQ(e.what(), "There was a problem opening the name database.");
         EXPECT_EQ(e.HelpContext(), 5010);
+        EXPECT_EQ(e.Failure(), TBookOpenFailure::kDamaged);
     }
     EXPECT_EQ(itsBook.ErrorCode(), kBookOpenFailed);
     EXPECT_FALSE(itsBook.IsOpen());
-    other.Close();
-
-    // A book not closed properly opens after a rebuild.
-    std::filesystem::remove(Name() + ".2JX");
-    EXPECT_THROW(itsBook.Open(Name(), false, false), EDatabaseProblem);
     itsBook.Open(Name(), false, false, true, true);
     EXPECT_TRUE(itsBook.IsOpen());
     EXPECT_TRUE(itsUi.itsShown.empty()); // closing after the failed opens said nothing
+}
+
+TEST_F(Book2Test, ABookAnotherProgramHoldsNamesIt) {
+    ASSERT_TRUE(itsBook.Create(Name()));
+    const std::string holder =
+        " is open in another program (marvek_tests, process " + std::to_string(getpid()) + ").";
+    struct TCase {
+        const char* itsName;
+        bool itsHolderReads;
+        bool itsWeRead;
+        bool itsOpens;
+        const char* itsAddition; // after the holder's name
+    };
+    const TCase cases[] = {
+        {"writer blocks a writer", false, false, false, ""},
+        {"writer blocks a reader", false, true, false, ""},
+        {"reader blocks a writer", true, false, false, "  It can be opened read-only."},
+        {"readers share", true, true, true, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        TBook2 other;
+        other.Open(Name(), c.itsHolderReads, false);
+        try {
+            itsBook.Open(Name(), c.itsWeRead, false);
+            EXPECT_TRUE(c.itsOpens);
+            EXPECT_EQ(itsBook.PositionFileCount(), 1);
+        } catch (const EBookNotOpened& e) {
+            EXPECT_FALSE(c.itsOpens);
+            EXPECT_EQ(std::string(e.what()), "The book \"" + Name() + "\"" + holder + c.itsAddition);
+            EXPECT_EQ(e.Failure(), TBookOpenFailure::kInUse);
+            EXPECT_EQ(e.ReadOnlyPossible(), c.itsHolderReads);
+        }
+        itsBook.Close();
+        // Nor is it rebuilt under the other program.
+        EXPECT_THROW(itsBook.Open(Name(), false, false, true, true), EBookNotOpened);
+        EXPECT_TRUE(Exists("Book", "2MD"));
+        EXPECT_FALSE(Exists("Book", "2MS"));
+    }
+    EXPECT_TRUE(itsUi.itsShown.empty());
+}
+
+TEST_F(Book2Test, ARebuildCutShortAnywhereIsFinishedByTheNextOpen) {
+    ASSERT_TRUE(itsBook.Create(Name()));
+    itsBook.Open(Name(), false, false);
+    const auto lines = Fill(40);
+    ASSERT_GE(itsBook.PositionFileCount(), 3);
+    itsBook.Close();
+    const auto before = FilesOfTheBook();
+
+    int crashes = 0;
+    for (int n = 0; n < 2000; ++n) {
+        SCOPED_TRACE("crash after write " + std::to_string(n));
+        for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+            std::filesystem::remove(entry.path());
+        for (const auto& [file, bytes] : before) testsupport::WriteWholeFile(itsFolder / file, bytes);
+        FileFaults().itsCrashAfterWrites = n;
+        bool completed = true;
+        try {
+            itsBook.Open(Name(), false, false, true, true);
+            itsBook.Close();
+            completed = FileFaults().itsWrites <= n;
+        } catch (const EDatabaseProblem&) {
+            completed = false;
+        }
+        FileFaults().Reset();
+        if (!completed) ++crashes;
+        // Whatever the crash left, the next open puts the book back together by itself.
+        itsBook.Open(Name(), false, false);
+        ExpectFilled(lines);
+        itsBook.Close();
+        for (const auto& [file, bytes] : FilesOfTheBook()) EXPECT_NE(file.back(), 'S') << file;
+        if (completed) break;
+    }
+    EXPECT_GE(crashes, 10);
+}
+
+TEST_F(Book2Test, AWorkingCopyOfTheOldSharedNameIsGivenBackToItsDatabase) {
+    ASSERT_TRUE(itsBook.Create(Name()));
+    itsBook.Open(Name(), false, false);
+    const auto lines = Fill(40);
+    ASSERT_GE(itsBook.PositionFileCount(), 3);
+    itsBook.Close();
+    const auto before = FilesOfTheBook();
+    struct TCase {
+        const char* itsName;
+        const char* itsMoved; // the data file a rebuild had moved to NAME.SAV (or NAME.2xS)
+        const char* itsWorkingCopy;
+        bool itsRemade; // whether it had begun to write the new data file
+    };
+    const TCase cases[] = {
+        {"main file, just moved", "2MD", "SAV", false},
+        {"main file, half copied", "2MD", "SAV", true},
+        {"second position file, just moved", "2ND", "SAV", false},
+        {"third position file, half copied", "2OD", "SAV", true},
+        {"names file, half copied", "2JD", "SAV", true},
+        {"main file, its own working copy", "2MD", "2MS", false},
+        {"names file, its own working copy", "2JD", "2JS", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+            std::filesystem::remove(entry.path());
+        for (const auto& [file, bytes] : before) testsupport::WriteWholeFile(itsFolder / file, bytes);
+        std::filesystem::rename(Name() + "." + c.itsMoved, Name() + "." + c.itsWorkingCopy);
+        if (c.itsRemade) testsupport::WriteWholeFile(Name() + "." + c.itsMoved, std::string(100, '\0'));
+        EXPECT_TRUE(TBook2::Exists(Name()));
+
+        // Reading alone cannot finish the rebuild; it says so.
+        try {
+            itsBook.Open(Name(), true, false);
+            FAIL() << "opened a book whose rebuild was not finished";
+        } catch (const EBookNotOpened& e) {
+            EXPECT_EQ(e.Failure(), TBookOpenFailure::kDamaged);
+        }
+        itsBook.Open(Name(), false, false);
+        ExpectFilled(lines);
+        itsBook.Close();
+        EXPECT_FALSE(Exists("Book", "SAV"));
+        EXPECT_FALSE(Exists("Book", c.itsWorkingCopy));
+    }
+}
+
+TEST_F(Book2Test, AFailedRebuildIsReportedAndLeavesTheBook) {
+    ASSERT_TRUE(itsBook.Create(Name()));
+    itsBook.Open(Name(), false, false);
+    const auto lines = Fill(10);
+    itsBook.Close();
+    FileFaults().itsFailRenameAt = 1;
+    try {
+        itsBook.Open(Name(), false, false, true, true);
+        FAIL() << "a failed rebuild went unreported";
+    } catch (const EBookNotOpened& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "There was a problem rebuilding the main database: its data file could "
+                  "not be moved to " +
+                      Name() + ".2MS (Input/output error).");
+    }
+    FileFaults().Reset();
+    EXPECT_FALSE(itsBook.IsOpen());
+    itsBook.Open(Name(), false, false);
+    ExpectFilled(lines);
 }
 
 TEST_F(Book2Test, NamesMoveBetweenPositions) {

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <unistd.h>
+
 namespace marvek::test {
 namespace {
 
@@ -21,8 +27,153 @@ using testsupport::TScratchFolder;
 class BookCli : public ::testing::Test {
 protected:
     std::string Book() const { return itsFolder / "Repertoire"; }
+
+    // A book of three positions and a name, closed.
+    void MakeBook() {
+        TStorageSession storage;
+        TBook2 book;
+        ASSERT_TRUE(book.Create(Book()));
+        book.Open(Book(), false, false);
+        for (const char* line : {"", "e4", "e4 e5"}) {
+            TPositionRecord record;
+            record.SetPosition(testsupport::PositionAfter(line));
+            book.UpdateEverything(record, nullptr);
+        }
+        book.UpdateBoardName(StartPosition(), "Start");
+    }
+
+    // Every file in the folder: its bytes, permissions and modification time.
+    std::map<std::string, std::tuple<std::string, std::filesystem::perms, std::filesystem::file_time_type>>
+    Files() const {
+        std::map<std::string,
+                 std::tuple<std::string, std::filesystem::perms, std::filesystem::file_time_type>>
+            files;
+        for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+            files[entry.path().filename().string()] = {testsupport::ReadWholeFile(entry.path().string()),
+                                                       entry.status().permissions(),
+                                                       std::filesystem::last_write_time(entry.path())};
+        return files;
+    }
+
     TScratchFolder itsFolder;
 };
+
+TEST_F(BookCli, ABookThatNeedsARebuildSaysHowAndTheRebuildBringsItBack) {
+    MakeBook();
+    const auto made = Files();
+    struct TCase {
+        const char* itsName;
+        std::function<void()> itsDamage;
+        std::string itsProblem;
+    };
+    const TCase cases[] = {
+        {"never closed (a crash mid-import)",
+         [&] { testsupport::PatchFile(Book() + ".2MD", 20, std::string(1, '\1')); },
+         "There was a problem opening the main database."},
+        {"rebuild killed after moving the main file",
+         [&] { std::filesystem::rename(Book() + ".2MD", Book() + ".2MS"); },
+         "A rebuild of the book \"" + Book() +
+             "\" was interrupted; it must be finished before the book can be "
+             "opened."},
+        {"rebuild of the old kind killed while copying",
+         [&] {
+             std::filesystem::rename(Book() + ".2MD", Book() + ".SAV");
+             testsupport::WriteWholeFile(Book() + ".2MD", std::string(64, '\0'));
+         },
+         "A rebuild of the book \"" + Book() +
+             "\" was interrupted; it must be finished before the book can be "
+             "opened."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+            std::filesystem::remove(entry.path());
+        for (const auto& [file, contents] : made)
+            testsupport::WriteWholeFile(itsFolder / file, std::get<0>(contents));
+        c.itsDamage();
+        for (const char* command : {"stats", "names"}) {
+            auto r = RunCli({"book", command, Book()});
+            EXPECT_EQ(r.itsExitStatus, 1);
+            EXPECT_EQ(r.itsErr, c.itsProblem +
+                                    "\nThis book is damaged and should be rebuilt: marvek-cli book rebuild " +
+                                    Book() + "\n");
+        }
+        auto r = RunCli({"book", "rebuild", Book()});
+        EXPECT_EQ(r.itsExitStatus, 0) << r.itsErr;
+        EXPECT_EQ(r.itsOut, "rebuilt " + Book() + ": 3 positions, 1 named positions\n");
+        EXPECT_EQ(RunCli({"book", "verify", Book()}).itsExitStatus, 0);
+        EXPECT_FALSE(std::filesystem::exists(Book() + ".SAV"));
+        EXPECT_FALSE(std::filesystem::exists(Book() + ".2MS"));
+    }
+}
+
+TEST_F(BookCli, ABookWhoseFilesAreReadOnlyIsReadButNeverChanged) {
+    MakeBook();
+    testsupport::WriteWholeFile(itsFolder / "game.pgn", "[Event \"x\"]\n\n1. d4 d5 *\n");
+    for (const char* ext : {".2MD", ".2MX", ".2JD", ".2JX"})
+        std::filesystem::permissions(Book() + ext, std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+    const auto before = Files();
+    const std::string refusal = "The files of the book \"" + Book() +
+                                "\" are read-only, so it is opened read-only.  Nothing was changed.\n";
+    const std::vector<std::vector<std::string>> writes = {
+        {"book", "name", Book(), "Open", "--line", "e4"},
+        {"book", "unname", Book(), "Start"},
+        {"book", "import", Book(), itsFolder / "game.pgn"},
+    };
+    for (const auto& args : writes) {
+        auto r = RunCli(args);
+        EXPECT_EQ(r.itsExitStatus, 1) << args[1];
+        EXPECT_EQ(r.itsErr, refusal) << args[1];
+    }
+    auto r = RunCli({"book", "rebuild", Book()});
+    EXPECT_EQ(r.itsExitStatus, 1);
+    EXPECT_EQ(r.itsErr, "The files of the book \"" + Book() + "\" are read-only, so it cannot be rebuilt.\n");
+    r = RunCli({"book", "names", Book()});
+    EXPECT_EQ(r.itsExitStatus, 0) << r.itsErr;
+    EXPECT_EQ(r.itsOut, "Start\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n");
+    EXPECT_EQ(Files(), before);
+}
+
+TEST_F(BookCli, ARebuildThatCannotWorkSaysWhyWithStatusOne) {
+    MakeBook();
+    // Where the rebuild would move the main file something else stands.
+    ASSERT_TRUE(std::filesystem::create_directory(Book() + ".2MS"));
+    auto r = RunCli({"book", "rebuild", Book()});
+    EXPECT_EQ(r.itsExitStatus, 1);
+    EXPECT_EQ(r.itsOut, "");
+    EXPECT_EQ(r.itsErr,
+              "There was a problem rebuilding the main database: its data file could not be moved to " +
+                  Book() + ".2MS (Is a directory).\n");
+    std::filesystem::remove(Book() + ".2MS");
+    EXPECT_EQ(RunCli({"book", "stats", Book()}).itsExitStatus, 0);
+}
+
+TEST_F(BookCli, ABookAnotherProgramHoldsNamesThatProgram) {
+    MakeBook();
+    const std::string holder = "The book \"" + Book() +
+                               "\" is open in another program (marvek_tests, process " +
+                               std::to_string(getpid()) + ").";
+    TStorageSession storage;
+    {
+        TBook2 held;
+        held.Open(Book(), false, false);
+        for (const char* command : {"stats", "rebuild"}) {
+            auto r = RunCli({"book", command, Book()});
+            EXPECT_EQ(r.itsExitStatus, 1) << command;
+            EXPECT_EQ(r.itsErr, holder + "\n") << command;
+        }
+    }
+    // A program that only reads the book shares it with others that read it.
+    TBook2 reading;
+    reading.Open(Book(), true, false);
+    auto r = RunCli({"book", "name", Book(), "Open", "--line", "e4"});
+    EXPECT_EQ(r.itsExitStatus, 1);
+    EXPECT_EQ(r.itsErr, holder + "  It can be opened read-only.\n");
+    r = RunCli({"book", "names", Book()});
+    EXPECT_EQ(r.itsExitStatus, 0) << r.itsErr;
+}
 
 TEST_F(BookCli, CreateNameListUnnameAndRebuild) {
     auto r = RunCli({"book", "create", itsFolder / "Reper.toire.2MD"});

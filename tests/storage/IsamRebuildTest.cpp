@@ -105,25 +105,120 @@ TEST_F(IsamRebuildTest, SecondRecordWithAUniqueKeyIsLoggedAndDropped) {
     ExpectSound(false);
 }
 
-TEST_F(IsamRebuildTest, InterruptedRebuildBlocksANewOne) {
-    BTCreateDatabase(Base(), 32, 0, nullptr);
-    WriteWholeFileBytes(Base() + ".SAV", ReadWholeFileBytes(Base() + ".DAT"));
-    auto data = ReadWholeFileBytes(Base() + ".DAT");
-    BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
-    EXPECT_EQ(IsamError(), kRebuildInterrupted);
-    EXPECT_EQ(ReadWholeFileBytes(Base() + ".DAT"), data);
-
-    // With only the working copy left, the rebuild carries on from it.
-    std::filesystem::remove(Base() + ".DAT");
-    BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
-    EXPECT_TRUE(IsamOK()) << IsamError();
-    EXPECT_FALSE(std::filesystem::exists(Base() + ".SAV"));
+TEST_F(IsamRebuildTest, AWorkingCopyLeftBehindIsPutBackAndRebuilt) {
+    BTCreateDatabase(Base(), 32, 1, itsKeys);
+    IsamDatabase* db = nullptr;
+    BTOpenDatabase(db, Base(), false, false);
+    for (const char* key : {"aaaa", "bbbb", "cccc"})
+        BTAddKey(db, 1, K(key), BTAddRec(db, Keyed(32, key, 'x').data()));
+    BTCloseDatabase(db);
+    const auto before = Contents(false);
+    const auto original = ReadWholeFileBytes(Base() + ".DAT");
+    struct TCase {
+        const char* itsName;
+        std::optional<std::vector<uint8_t>> itsData; // what the interrupted rebuild left as data file
+    };
+    const TCase cases[] = {
+        {"right after the move", std::nullopt},
+        {"while copying", std::vector<uint8_t>(40, 0)},
+        {"after copying", original},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        WriteWholeFileBytes(Base() + ".SAV", original);
+        if (c.itsData)
+            WriteWholeFileBytes(Base() + ".DAT", *c.itsData);
+        else
+            std::filesystem::remove(Base() + ".DAT");
+        BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
+        ASSERT_TRUE(IsamOK()) << IsamError();
+        EXPECT_EQ(Contents(false), before);
+        EXPECT_FALSE(std::filesystem::exists(Base() + ".SAV"));
+        ExpectSound(false);
+    }
 
     std::filesystem::remove(Base() + ".DAT");
     BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
     EXPECT_EQ(IsamError(), kDataFileNotFound);
     BTRebuildDatabase(Base(), 70000, 0, KeyAtFour, itsKeys);
     EXPECT_EQ(IsamError(), kSlotTooLarge);
+}
+
+TEST_F(IsamRebuildTest, ARebuildCutShortAtAnyWriteIsFinishedByTheNext) {
+    BTCreateDatabase(Base(), 64, 1, itsKeys);
+    IsamDatabase* db = nullptr;
+    BTOpenDatabase(db, Base(), false, false);
+    for (int i = 0; i < 120; ++i) {
+        std::string key = std::to_string(1000 + i);
+        auto record = Keyed(20 + (i * 53) % 400, key, uint8_t(i));
+        BTAddKey(db, 1, K(key), BTAddVariableRec(db, record.data(), uint16_t(record.size())));
+    }
+    for (int i = 0; i < 120; i += 7) {
+        std::string key = std::to_string(1000 + i);
+        RecRef ref = BTFindKey(db, 1, K(key));
+        BTDeleteKey(db, 1, K(key), ref);
+        BTRemoveVariableRec(db, ref);
+    }
+    BTCloseDatabase(db);
+    const auto before = Contents(true);
+    const auto data = ReadWholeFileBytes(Base() + ".DAT");
+    const auto index = ReadWholeFileBytes(Base() + ".IX");
+
+    int crashes = 0;
+    for (int n = 0; n < 500; ++n) {
+        SCOPED_TRACE("crash after write " + std::to_string(n));
+        for (const char* ext : {".SAV", ".MSG"}) std::filesystem::remove(Base() + ext);
+        WriteWholeFileBytes(Base() + ".DAT", data);
+        WriteWholeFileBytes(Base() + ".IX", index);
+        FileFaults().itsCrashAfterWrites = n;
+        BTRebuildVariableDatabase(Base(), 64, 1, KeyAtFour, itsKeys);
+        const bool completed = IsamOK();
+        FileFaults().Reset();
+        if (!completed) {
+            ++crashes;
+            // The process died here; the next rebuild starts from what it left.
+            BTRebuildVariableDatabase(Base(), 64, 1, KeyAtFour, itsKeys);
+            ASSERT_TRUE(IsamOK()) << IsamError();
+        }
+        EXPECT_EQ(Contents(true), before);
+        EXPECT_FALSE(std::filesystem::exists(Base() + ".SAV"));
+        ExpectSound(true);
+        if (completed) break;
+    }
+    EXPECT_GE(crashes, 3); // the copy, the index and the header were each cut short
+}
+
+TEST_F(IsamRebuildTest, AnOperationTheJournalUndoesIsNotKept) {
+    BTCreateDatabase(Base(), 32, 1, itsKeys);
+    IsamDatabase* db = nullptr;
+    BTOpenDatabase(db, Base(), false, true);
+    for (const char* key : {"aaaa", "bbbb"})
+        BTAddKey(db, 1, K(key), BTAddRec(db, Keyed(32, key, 'x').data()));
+    BTCloseDatabase(db);
+    const auto before = Contents(false);
+    const auto data = ReadWholeFileBytes(Base() + ".DAT");
+    const auto index = ReadWholeFileBytes(Base() + ".IX");
+
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE("crash after write " + std::to_string(n));
+        WriteWholeFileBytes(Base() + ".DAT", data);
+        WriteWholeFileBytes(Base() + ".IX", index);
+        std::filesystem::remove(Base() + ".DIA");
+        BTOpenDatabase(db, Base(), false, true);
+        ASSERT_TRUE(IsamOK());
+        FileFaults().itsCrashAfterWrites = n;
+        BTAddRec(db, Keyed(32, "cccc", 'y').data());
+        const bool completed = IsamOK();
+        BTCloseDatabase(db); // a journaled close writes nothing, so the crash state stays
+        FileFaults().Reset();
+        if (completed) break;
+        // The journal undoes the record the crash cut short: the rebuild must not keep it.
+        BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
+        ASSERT_TRUE(IsamOK()) << IsamError();
+        EXPECT_EQ(Contents(false), before);
+        EXPECT_FALSE(std::filesystem::exists(Base() + ".DIA"));
+        ExpectSound(false);
+    }
 }
 
 TEST_F(IsamRebuildTest, BrokenChainIsDroppedAndTheRestKept) {
