@@ -6,8 +6,12 @@
 #include <cctype>
 #include <sstream>
 
+#include "app/MessageNumbers.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
+#include "book/Book2.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 
 namespace marvek::cli {
 
@@ -57,6 +61,15 @@ std::string BookArgument(const std::string& path) {
     if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".2MD") == 0)
         return path.substr(0, path.size() - 4);
     return path;
+}
+
+void OpenForWriting(TBook2& book, const std::string& base) {
+    const std::string file = base + ".2MD";
+    const int64_t free = FreeBytes(file);
+    // Books on read-only media are opened read-only, as the program does.
+    book.Open(base, free == 0, false);
+    if (free == 0 && !IsReadOnlyMedia(file)) throw ENotEnoughDiskSpace(LoadMessage(kMsgNotEnoughDiskSpace));
+    if (book.IsReadOnly()) throw EMarvekError("the book " + base + " is read-only");
 }
 
 } // namespace marvek::cli

@@ -46,9 +46,10 @@ public:
         std::string base = BookArgument(path);
         if (!FileExists(base + ".2MD"))
             throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
-        // Books on read-only media are opened read-only, as the program does.
-        itsBook.Open(base, access == TAccess::kRead || FreeBytes(base + ".2MD") == 0, false);
-        if (access == TAccess::kWrite && itsBook.IsReadOnly()) throw EMarvekError("the book is read-only");
+        if (access == TAccess::kWrite)
+            OpenForWriting(itsBook, base);
+        else
+            itsBook.Open(base, true, false);
     }
 
     TBook2& operator*() { return itsBook; }
