@@ -7,7 +7,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "app/MessageNumbers.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
 #include "book/Book2.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -80,7 +82,11 @@ std::string ShellWord(const std::string& text) {
 void OpenBookFor(TBook2& book, const std::string& base, TBookAccess access) {
     if (!TBook2::Exists(base))
         throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
-    const bool onReadOnlyMedia = FreeBytes(base + ".2MD") == 0;
+    const int64_t free = FreeBytes(base + ".2MD");
+    const bool onReadOnlyMedia = free == 0 && IsReadOnlyMedia(base + ".2MD");
+    // A full disk is no CD: the user can make room, so the message says so.
+    if (access != TBookAccess::kRead && free == 0 && !onReadOnlyMedia)
+        throw ENotEnoughDiskSpace(LoadMessage(kMsgNotEnoughDiskSpace));
     if (access != TBookAccess::kRead && onReadOnlyMedia)
         throw EMarvekError("the book " + base + " is on read-only media, so it cannot be changed");
     const bool rebuild = access == TBookAccess::kRebuild;

@@ -11,7 +11,9 @@
 
 #include "Arguments.h"
 #include "app/ConsoleUserInterface.h"
+#include "app/MessageNumbers.h"
 #include "app/Settings.h"
+#include "app/StringTable.h"
 #include "book/Book2.h"
 #include "book/RichTextBuffer.h"
 #include "pgn/ClipboardWorkFile.h"
@@ -144,7 +146,10 @@ void RunImport(const TImportArguments& a, int& result) {
         std::cerr << outcome.itsBadFenGames << (outcome.itsBadFenGames == 1 ? " game was" : " games were")
                   << " skipped: the FEN tag is not a position that can be played\n";
     result = 0;
-    if (outcome.itsReadError != 0) {
+    if (outcome.itsDiskFull) {
+        std::cerr << LoadMessage(kMsgNotEnoughDiskSpace) << '\n';
+        result = 1;
+    } else if (outcome.itsReadError != 0) {
         std::cerr << "reading " << shownName << " failed: " << std::strerror(outcome.itsReadError)
                   << "; the games before the failure are in the book\n";
         result = 1;

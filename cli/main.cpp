@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +15,27 @@
 #include "app/ConsoleUserInterface.h"
 #include "app/Settings.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// For the tool's own tests, which cannot fill a real disk: MARVEK_TEST_FREE_SPACE="FOLDER=BYTES"
+// makes the folder report that many free bytes, and "FOLDER=full" a writable disk with none.
+void SimulateFreeSpace() {
+    const char* value = std::getenv("MARVEK_TEST_FREE_SPACE");
+    if (value == nullptr) return;
+    std::string text = value;
+    std::size_t equals = text.rfind('=');
+    if (equals == std::string::npos) return;
+    std::string folder = text.substr(0, equals);
+    std::string amount = text.substr(equals + 1);
+    if (amount == "full")
+        marvek::FreeSpaceSeam().SetFull(folder);
+    else
+        marvek::FreeSpaceSeam().Set(folder, std::strtoll(amount.c_str(), nullptr, 10));
+}
+
+} // namespace
 
 // marvek-cli: scriptable access to Marvek's core. Exit status 0 on success, 1 when the command
 // failed (an illegal move, a damaged file), 2 for bad arguments.
@@ -22,6 +45,7 @@ int main(int argc, char** argv) {
     app.fallthrough(false);
 
     // Messages go to stderr; questions are answered by --yes / --no, or asked on a terminal.
+    SimulateFreeSpace();
     marvek::TConsoleUserInterface console;
     marvek::SetUserInterface(&console);
     auto* yes = app.add_flag_callback(

@@ -9,6 +9,7 @@
 
 #include "book/PositionKey.h"
 #include "chess/ChessPosition.h"
+#include "platform/Errors.h"
 #include "storage/Isam.h"
 
 // One open book: up to ten position files (one variable-length record per position, keyed by the
@@ -24,6 +25,7 @@ class TPositionRecord;
 class TKeyFilter;
 class TRecordCache;
 struct TCachedRecord;
+struct TChangedRecord;
 class TProgress;
 
 inline constexpr int kMaxPositionFiles = 10;
@@ -63,6 +65,13 @@ public:
 private:
     TBookOpenFailure itsFailure;
     bool itsReadOnlyPossible;
+};
+
+// A change the disk has no room for: "Not enough disk space.". Raised before anything is written
+// when the room is known to be short, and when a write fails for want of room.
+class ENotEnoughDiskSpace : public EDatabaseProblem {
+public:
+    using EDatabaseProblem::EDatabaseProblem;
 };
 
 class TBook2 {
@@ -139,6 +148,17 @@ public:
     void BeginBulkUpdate(size_t memoryBytes = BulkUpdateBytes(), TProgress* progress = nullptr,
                          size_t expectedRecords = 0);
     void EndBulkUpdate();
+    // Ends a bulk update and lets go of the changed records it still keeps, unwritten: an import
+    // the disk has no room for keeps what its earlier writing passes put into the book.
+    void AbandonBulkUpdate();
+    // How many writing passes of changed records have been completed since the book was opened.
+    uint64_t WritingPasses() const { return itsWritingPasses; }
+    // Whether a bulk update keeps changed records not yet written.
+    bool KeepsChanges() const;
+    // The bytes a writing pass of these records may add to the book's files: their sections and
+    // the index pages their new keys can take, with a margin. A pass is refused unless the disk
+    // has that much room.
+    static int64_t PassBytes(const std::vector<TChangedRecord>& changed);
     bool InBulkUpdate() const { return itsBulk.itsCache != nullptr; }
     // Whether the bulk update knows every position of the book, read whole or kept in its filter
     // of keys, and so probes for a position only when the book may have it.
@@ -289,6 +309,7 @@ private:
         }
     };
     TBulkUpdate itsBulk;
+    uint64_t itsWritingPasses = 0;
 
     // The free space of the book's drive, as last read, and when.
     int64_t itsFreeBytes = -1;

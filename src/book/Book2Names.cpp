@@ -5,10 +5,13 @@
 #include "book/Book2.h"
 
 #include "app/MessageNumbers.h"
+#include "app/StringTable.h"
 #include "app/UserInterface.h"
+#include "book/PositionKey.h"
 #include "platform/Errors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace marvek {
@@ -33,11 +36,20 @@ bool Failed(int message) {
     return true;
 }
 
+// A write of a name that failed: for want of room it says so, as every write of a book does.
+void ReportNameWriteFailure(int message) {
+    if (IsamOsError() == ENOSPC) throw ENotEnoughDiskSpace(LoadMessage(kMsgNotEnoughDiskSpace));
+    ShowInformation(0, message);
+}
+
 } // namespace
 
 void TBook2::UpdateBoardName(const TPackedPosition& position, const std::string& name) {
     if (itsReadOnly || itsNames == nullptr) return;
     MARVEK_ASSERT(!name.empty());
+    // A new name can grow the names file; without room nothing is changed, not even the old name.
+    if (FreeBytesForWriting() < kMinimumFreeBytes)
+        throw ENotEnoughDiskSpace(LoadMessage(kMsgNotEnoughDiskSpace));
     RecRef found = BTFindKey(itsNames, 1, NameKey(name));
     if (Failed(kMsgUpdateNameFindKeyFailed)) return;
     if (IsamOK() && found != 0) MARVEK_ASSERT(DeleteBoardName(name));
@@ -51,11 +63,11 @@ void TBook2::UpdateBoardName(const TPackedPosition& position, const std::string&
     std::memcpy(record.data() + kNameOffset + 1, cut.data(), cut.size());
     RecRef ref = BTAddRec(itsNames, record.data());
     if (!IsamOK()) {
-        ShowInformation(0, kMsgUpdateNameAddRecordFailed);
+        ReportNameWriteFailure(kMsgUpdateNameAddRecordFailed);
         return;
     }
     BTAddKey(itsNames, 1, NameKey(name), ref);
-    if (!IsamOK()) ShowInformation(0, kMsgUpdateNameAddKeyFailed);
+    if (!IsamOK()) ReportNameWriteFailure(kMsgUpdateNameAddKeyFailed);
 }
 
 bool TBook2::DeleteBoardName(const std::string& name) {

@@ -17,15 +17,31 @@
 #include "storage/IsamErrors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace marvek {
 
 namespace {
 
+[[noreturn]] void RaiseNotEnoughDiskSpace() {
+    throw ENotEnoughDiskSpace(LoadMessage(kMsgNotEnoughDiskSpace));
+}
+
+// A storage call that failed. One that ran out of room says so, whichever call it was: the user
+// can make room, where the call's own message would only say that something went wrong.
 [[noreturn]] void RaiseWithMessage(int message) {
+    if (IsamOsError() == ENOSPC) RaiseNotEnoughDiskSpace();
     ShowInformation(0, message);
     throw EDatabaseProblem(LoadMessage(message));
+}
+
+// Sections of a variable-length record in the position files: the first holds 58 bytes, every
+// further one 57.
+int64_t SectionsOf(size_t length) {
+    constexpr size_t kFirst = kPositionSlotBytes - 6;
+    constexpr size_t kFurther = kPositionSlotBytes - 7;
+    return length <= kFirst ? 1 : 1 + int64_t((length - kFirst + kFurther - 1) / kFurther);
 }
 
 // Asking the file system for its free space costs two system calls, as much as the write it
@@ -119,8 +135,7 @@ bool TBook2::FindCandidate(const TPackedPosition& position, const TPackedMove& m
 void TBook2::UpdateEverything(const TPositionRecord& record, const TCommentBuffer* comment) {
     MARVEK_ASSERT(!itsReadOnly);
     // A bulk update writes later, and asks for the room then.
-    if (itsBulk.itsCache == nullptr && FreeBytesForWriting() < kMinimumFreeBytes)
-        throw EDatabaseProblem(LoadMessage(kMsgNotEnoughDiskSpace));
+    if (itsBulk.itsCache == nullptr && FreeBytesForWriting() < kMinimumFreeBytes) RaiseNotEnoughDiskSpace();
     size_t length = record.Pack(comment, itsRecord.data());
     if (itsBulk.itsCache != nullptr) {
         KeepCacheInBudget();
@@ -206,6 +221,33 @@ void TBook2::EndBulkUpdate() {
     DropCache();
 }
 
+void TBook2::AbandonBulkUpdate() {
+    DropCache();
+}
+
+bool TBook2::KeepsChanges() const {
+    return itsBulk.itsCache != nullptr && itsBulk.itsCache->HasChanges();
+}
+
+int64_t TBook2::PassBytes(const std::vector<TChangedRecord>& changed) {
+    int64_t slots = 0;
+    int64_t newKeys = 0;
+    for (const TChangedRecord& item : changed) {
+        const TCachedRecord& entry = *item.itsEntry;
+        // A rewritten record gets its new continuation sections before the old ones are freed.
+        slots += SectionsOf(entry.itsLength) - (entry.itsFile >= 0 ? 1 : 0);
+        if (entry.itsFile < 0) ++newKeys;
+    }
+    // An index page splits into two half-full ones, so new keys take a page for every 31 at the
+    // most; pages that were full already split sooner, which the doubling covers, and the levels
+    // above and a new root take a few more.
+    constexpr int64_t kIndexPageBytes = int64_t(kPageCapacity) * (kPositionKeyLength + 9) + 6;
+    int64_t pages = newKeys / (kPageCapacity / 4) + 8;
+    int64_t bytes = slots * kPositionSlotBytes + pages * kIndexPageBytes;
+    // A quarter more for what the estimate misses, and the room every change of a book must leave.
+    return bytes + bytes / 4 + kMinimumFreeBytes;
+}
+
 void TBook2::DropCache() {
     for (int k = 0; k < itsFileCount; ++k)
         if (itsPositions[static_cast<size_t>(k)] != nullptr)
@@ -268,6 +310,11 @@ void TBook2::WriteKeptRecords(bool lookupsGoOn) {
         // In key order every index page is visited once, and records go to the data file in the
         // order a walk of the book reads them.
         std::vector<TChangedRecord> changed = itsBulk.itsCache->ChangedInKeyOrder();
+        // A pass the disk has no room for is not begun: stopped half-way by a full disk, it would
+        // leave files that a close cannot complete. The room is asked for afresh.
+        itsFreeBytes = FreeBytes(itsFolder.empty() ? "." : itsFolder);
+        itsFreeBytesAt = TickCount();
+        if (itsFreeBytes < PassBytes(changed)) RaiseNotEnoughDiskSpace();
         // A large pass takes seconds: it is shown, and cannot be stopped half-way.
         constexpr size_t kShownEvery = 65536;
         TProgress* progress = changed.size() >= kShownEvery ? itsBulk.itsProgress : nullptr;
@@ -299,7 +346,7 @@ void TBook2::WriteKeptRecords(bool lookupsGoOn) {
                 }
                 sinceRoomCheck += item.itsLength;
                 if (sinceRoomCheck >= kRoomCheckBytes) {
-                    if (FreeBytesForWriting() < kMinimumFreeBytes) RaiseWithMessage(kMsgNotEnoughDiskSpace);
+                    if (FreeBytesForWriting() < kMinimumFreeBytes) RaiseNotEnoughDiskSpace();
                     sinceRoomCheck = 0;
                 }
                 if (item.itsFile >= 0) {
@@ -334,6 +381,7 @@ void TBook2::WriteKeptRecords(bool lookupsGoOn) {
             BTSetWriteBehind(itsPositions[static_cast<size_t>(k)], 0);
             if (!IsamOK()) RaiseWithMessage(kMsgUpdateAddRecordFailed);
         }
+        ++itsWritingPasses;
     }
     // A filter in use must learn every key written, whatever the lookups to come.
     if (lookupsGoOn || itsBulk.itsFiltered) FilterKeptKeys();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/MessageNumbers.h"
 #include "app/Settings.h"
 #include "app/UserInterface.h"
 #include "book/Book2.h"
@@ -59,6 +60,7 @@ TPGNImportResult ImportIntoBookWindow(TBookWindow& window, const TBookImportRequ
     importer.Options().StoreNaming(Settings());
 
     const std::string shown = request.itsShownName.empty() ? request.itsFileName : request.itsShownName;
+    if (result.itsDiskFull) ShowInformation(0, kMsgNotEnoughDiskSpace);
     UserInterface().ShowMessage(TPGNImporter::ImportMessage(result.itsGamesRead, shown, window.Caption()));
 
     if (request.itsWriteLine) window.RestoreLine();

@@ -112,11 +112,21 @@ TPGNImportResult TPGNImporter::Import(TBook2& book, TCommentBuffer& comment, con
             SkipToNextGame();
             if (AtEndOfFile()) break;
             HandOnLookAhead();
+            NoteGamesWritten();
             ImportGame();
         }
         // The writing pass has the second core to itself.
         itsLookAhead.reset();
         EndBulkUpdate(true);
+    } catch (const ENotEnoughDiskSpace&) {
+        if (!itsOwnBulkUpdate) {
+            // The caller's bulk update is the caller's to end, or to let go.
+            itsLookAhead.reset();
+            if (itsProgress != nullptr) itsProgress->Finish();
+            CloseInput();
+            throw;
+        }
+        StopForDiskSpace();
     } catch (...) {
         itsLookAhead.reset();
         // What was imported before the failure stays in the book.
@@ -126,8 +136,39 @@ TPGNImportResult TPGNImporter::Import(TBook2& book, TCommentBuffer& comment, con
         throw;
     }
     EndImport();
-    if (writeLine && itsNoveltyLength > 0) WriteNoveltyLine();
+    // The line could lead to positions that were let go.
+    if (writeLine && itsNoveltyLength > 0 && !itsResult.itsDiskFull) WriteNoveltyLine();
     return itsResult;
+}
+
+void TPGNImporter::NoteGamesWritten() {
+    if (!itsOwnBulkUpdate) return;
+    // A writing pass runs when the kept records fill their memory, in the middle of some game: it
+    // put every game before that one into the book whole. Nothing left to write means every game
+    // so far is in.
+    if (!itsBook->KeepsChanges()) {
+        itsGamesWritten = itsResult.itsGamesRead;
+        itsGamesFinishedWritten = itsResult.itsGamesFinished;
+    } else if (itsBook->WritingPasses() != itsPassesAtGameStart) {
+        itsGamesWritten = itsGamesReadAtGameStart;
+        itsGamesFinishedWritten = itsGamesFinishedAtGameStart;
+    }
+    itsPassesAtGameStart = itsBook->WritingPasses();
+    itsGamesReadAtGameStart = itsResult.itsGamesRead;
+    itsGamesFinishedAtGameStart = itsResult.itsGamesFinished;
+}
+
+void TPGNImporter::StopForDiskSpace() {
+    itsLookAhead.reset();
+    NoteGamesWritten();
+    itsOwnBulkUpdate = false;
+    // A pass that had begun may have written some positions of later games; the book opens and
+    // reads as it is, and those games are not counted.
+    itsBook->AbandonBulkUpdate();
+    itsStopRequested = true;
+    itsResult.itsDiskFull = true;
+    itsResult.itsGamesRead = itsGamesWritten;
+    itsResult.itsGamesFinished = itsGamesFinishedWritten;
 }
 
 void TPGNImporter::BeginImport(TBook2& book, TCommentBuffer& comment, const std::string& playerName,
@@ -143,6 +184,8 @@ void TPGNImporter::BeginImport(TBook2& book, TCommentBuffer& comment, const std:
     std::transform(itsPlayer.begin(), itsPlayer.end(), itsPlayer.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
     itsResult = TPGNImportResult();
+    itsGamesWritten = itsGamesReadAtGameStart = 0;
+    itsGamesFinishedAtGameStart = itsGamesFinishedWritten = 0;
     itsStopRequested = false;
     itsNamingAsked = false;
     itsCommentErrorReported = false;
@@ -164,6 +207,7 @@ void TPGNImporter::BeginImport(TBook2& book, TCommentBuffer& comment, const std:
         book.BeginBulkUpdate(BulkUpdateBytes(Settings().ImportMemoryBudget()), itsProgress,
                              size_t(fileBytes / 10));
     }
+    itsPassesAtGameStart = book.WritingPasses();
     if (itsProgress != nullptr) {
         itsProgress->Start("Import PGN");
         itsProgress->SetText(0, "Importing from... " + fileName);
@@ -259,7 +303,7 @@ void TPGNImporter::EndBulkUpdate(bool normal) {
 void TPGNImporter::EndImport() {
     ShowProgress();
     if (itsProgress != nullptr) itsProgress->Finish();
-    itsResult.itsStopped = itsStopRequested;
+    itsResult.itsStopped = itsStopRequested && !itsResult.itsDiskFull;
     itsResult.itsReadError = ReadError();
     CloseInput();
 }

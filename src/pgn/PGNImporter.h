@@ -70,6 +70,9 @@ struct TPGNImportResult {
     int32_t itsBadFenGames = 0;   // games skipped because their FEN could not be set up
     bool itsStopped = false;
     int itsReadError = 0; // errno of a failed read of the file; what came before is imported
+    // The disk had no room for the positions of the games from itsGamesRead on: the import
+    // stopped there, and the book holds the games counted.
+    bool itsDiskFull = false;
 };
 
 class TPGNImporter : public TPGNGameReader {
@@ -89,7 +92,9 @@ public:
 
     // Reads the whole file into the book. A file that cannot be opened raises EMarvekError with
     // the system's reason, and nothing is written; EDatabaseProblem from the book ends the import
-    // with what was written so far kept.
+    // with what was written so far kept. A disk without room for the positions ends it too, but
+    // as a result (itsDiskFull): the games whose positions were written are counted and kept,
+    // the later ones are let go, and the book stays as it was after the last of them.
     TPGNImportResult Import(TBook2& book, TCommentBuffer& comment, const std::string& playerName,
                             TPlayerFilter filter, bool writeLine, const TNoveltyColours& colours,
                             const std::string& fileName);
@@ -133,6 +138,10 @@ private:
     // stays the one reported.
     void EndBulkUpdate(bool normal);
     void EndImport();
+    // Notes which games a writing pass of the book has put into it whole, at the start of a game.
+    void NoteGamesWritten();
+    // The import ends for want of disk space: the positions not yet written are let go.
+    void StopForDiskSpace();
     bool PassesFilter() const;
     // A game the import passes over: the reader goes on with the next one.
     void SkipGame() { TPGNGameReader::FinishGame(); }
@@ -162,6 +171,12 @@ private:
     std::unique_ptr<TImportLookAhead> itsLookAhead;
     int32_t itsGamesBeforeBatch = 0; // games still to import before the look-ahead's next batch
     TPGNImportResult itsResult;
+    // Games whose positions the book has written, and what stood when the last game began.
+    int32_t itsGamesWritten = 0;
+    int32_t itsGamesReadAtGameStart = 0;
+    int32_t itsGamesFinishedAtGameStart = 0;
+    int32_t itsGamesFinishedWritten = 0;
+    uint64_t itsPassesAtGameStart = 0;
     bool itsStopRequested = false;
     bool itsNamingAsked = false;
     bool itsCommentErrorReported = false;

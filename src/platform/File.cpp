@@ -260,7 +260,7 @@ int TFile::WriteGathered(int64_t offset, const void* data, size_t count) {
 }
 
 int TFile::WriteDirect(int64_t offset, const void* data, size_t count) {
-    if (Injected(gFaults.itsWrites, gFaults.itsFailWriteAt)) return EIO;
+    if (Injected(gFaults.itsWrites, gFaults.itsFailWriteAt)) return gFaults.itsFailErrno;
     const auto* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (done < count) {
@@ -288,14 +288,14 @@ int TFile::Truncate(int64_t size) {
     if (itsFd < 0) return EBADF;
     if (int code = WritePending(); code != 0) return code;
     itsAheadSize = 0;
-    if (Injected(gFaults.itsTruncates, gFaults.itsFailTruncateAt)) return EIO;
+    if (Injected(gFaults.itsTruncates, gFaults.itsFailTruncateAt)) return gFaults.itsFailErrno;
     return ::ftruncate(itsFd, size) == 0 ? 0 : errno;
 }
 
 int TFile::Flush() {
     if (itsFd < 0) return EBADF;
     if (int code = WritePending(); code != 0) return code;
-    if (Injected(gFaults.itsFlushes, gFaults.itsFailFlushAt)) return EIO;
+    if (Injected(gFaults.itsFlushes, gFaults.itsFailFlushAt)) return gFaults.itsFailErrno;
     return ::fdatasync(itsFd) == 0 ? 0 : errno;
 }
 
@@ -305,7 +305,7 @@ int RemoveFile(const std::string& path) {
 }
 
 int RenameFile(const std::string& from, const std::string& to) {
-    if (Injected(gFaults.itsRenames, gFaults.itsFailRenameAt)) return EIO;
+    if (Injected(gFaults.itsRenames, gFaults.itsFailRenameAt)) return gFaults.itsFailErrno;
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -115,6 +116,7 @@ struct TFileFaults {
     int itsFailFlushAt = 0;
     int itsFailTruncateAt = 0;
     int itsFailRenameAt = 0;
+    int itsFailErrno = EIO;
     // A simulated crash: after this many more writes every write, flush, truncate, rename, copy
     // and removal fails, as if the process had died there. Negative: no crash.
     int itsCrashAfterWrites = -1;

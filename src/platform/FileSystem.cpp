@@ -56,33 +56,50 @@ TFreeSpaceSeam& FreeSpaceSeam() {
     return gFreeSpaceSeam;
 }
 
-int64_t FreeBytes(const std::string& path) {
-    fs::path target = Normal(path);
+namespace {
 
-    const std::pair<std::string, int64_t>* best = nullptr;
+// The seam's entry for the folder nearest above path, nullptr when the seam has none.
+const TFreeSpaceSeam::TFolder* SeamFolder(const fs::path& target) {
+    const TFreeSpaceSeam::TFolder* best = nullptr;
     size_t bestLength = 0;
     for (const auto& entry : gFreeSpaceSeam.itsFolders) {
-        fs::path folder = Normal(entry.first);
+        fs::path folder = Normal(entry.itsFolder);
         size_t length = folder.native().size();
         if (IsInside(target, folder) && (best == nullptr || length > bestLength)) {
             best = &entry;
             bestLength = length;
         }
     }
-    if (best != nullptr) return best->second;
+    return best;
+}
 
-    // A book is named by a base path whose files may not exist yet: ask about the nearest folder
-    // that does.
+// A book is named by a base path whose files may not exist yet: the nearest folder that does
+// stands for it.
+bool StatNearest(fs::path existing, struct statvfs& info) {
     std::error_code error;
-    fs::path existing = target;
     while (!fs::exists(existing, error)) {
-        if (!existing.has_relative_path()) return -1;
+        if (!existing.has_relative_path()) return false;
         existing = existing.parent_path();
     }
+    return ::statvfs(existing.c_str(), &info) == 0;
+}
+
+} // namespace
+
+int64_t FreeBytes(const std::string& path) {
+    fs::path target = Normal(path);
+    if (const TFreeSpaceSeam::TFolder* seam = SeamFolder(target)) return seam->itsFreeBytes;
     struct statvfs info {};
-    if (::statvfs(existing.c_str(), &info) != 0) return -1;
+    if (!StatNearest(target, info)) return -1;
     if (info.f_flag & ST_RDONLY) return 0;
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+bool IsReadOnlyMedia(const std::string& path) {
+    fs::path target = Normal(path);
+    if (const TFreeSpaceSeam::TFolder* seam = SeamFolder(target)) return seam->itsReadOnly;
+    struct statvfs info {};
+    return StatNearest(target, info) && (info.f_flag & ST_RDONLY) != 0;
 }
 
 bool IsReadOnly(const std::string& path) {

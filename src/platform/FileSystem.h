@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Files and folders beyond the database file layer: free space, the read-only attribute, sizes
@@ -16,12 +15,25 @@ namespace marvek {
 // the nearest existing folder above it counts). 0 means read-only media; -1 that it cannot tell.
 int64_t FreeBytes(const std::string& path);
 
-// Test seam: a path inside one of these folders reports the given number of free bytes instead
-// of asking the file system (0 simulates a read-only mount such as a CD).
-struct TFreeSpaceSeam {
-    std::vector<std::pair<std::string, int64_t>> itsFolders;
+// Whether the file system that holds path is mounted read-only (FreeBytes then reports 0). A full
+// disk reports 0 free bytes too, but is not read-only: a write it refuses must say so.
+bool IsReadOnlyMedia(const std::string& path);
 
-    void Set(const std::string& folder, int64_t freeBytes) { itsFolders.emplace_back(folder, freeBytes); }
+// Test seam: a path inside one of these folders reports the given number of free bytes instead
+// of asking the file system. Set with 0 simulates a read-only mount such as a CD; SetFull a disk
+// that is writable but has no room left.
+struct TFreeSpaceSeam {
+    struct TFolder {
+        std::string itsFolder;
+        int64_t itsFreeBytes = 0;
+        bool itsReadOnly = false;
+    };
+    std::vector<TFolder> itsFolders;
+
+    void Set(const std::string& folder, int64_t freeBytes) {
+        itsFolders.push_back({folder, freeBytes, freeBytes == 0});
+    }
+    void SetFull(const std::string& folder) { itsFolders.push_back({folder, 0, false}); }
     void Reset() { itsFolders.clear(); }
 };
 

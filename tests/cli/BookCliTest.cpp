@@ -296,5 +296,26 @@ TEST_F(BookCli, MistakesAreReportedNotCrashedOn) {
     EXPECT_EQ(RunCli({"book", "name", Book(), "X"}).itsExitStatus, 2); // which position?
 }
 
+// A full disk is not read-only media: a name that cannot be written says why.
+TEST_F(BookCli, NamingOnAFullDiskSaysSo) {
+    ASSERT_EQ(RunCli({"book", "create", Book()}).itsExitStatus, 0);
+    const struct {
+        const char* itsSpace;
+        std::string itsErr;
+    } cases[] = {
+        {"full", "Not enough disk space.\n"},
+        {"0", "the book " + Book() + " is read-only\n"},
+        {"39999", "Not enough disk space.\n"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TScopedEnvironment space{"MARVEK_TEST_FREE_SPACE", itsFolder.Path() + "=" + c.itsSpace};
+        auto r = RunCli({"book", "name", Book(), "Sicilian", "--line", "e4 c5"});
+        EXPECT_EQ(r.itsExitStatus, 1) << c.itsSpace;
+        EXPECT_EQ(r.itsErr, c.itsErr) << c.itsSpace;
+    }
+    EXPECT_EQ(RunCli({"book", "names", Book()}).itsOut, "");
+    EXPECT_EQ(RunCli({"book", "verify", Book()}).itsExitStatus, 0);
+}
+
 } // namespace
 } // namespace marvek::test

@@ -75,6 +75,26 @@ TEST_F(PgnCli, OptionsOverrideTheSettings) {
     EXPECT_EQ(testsupport::FileSizeOf(Book() + ".2B1"), 4);
 }
 
+// A disk without room for the import's writing pass: the import stops before it writes, says so,
+// and the book keeps the games it had and opens as before.
+TEST_F(PgnCli, AFullDiskStopsTheImportAndKeepsTheBook) {
+    ASSERT_EQ(RunCli({"book", "import", Book(), Pgn()}).itsExitStatus, 0);
+    std::string before = RunCli({"book", "stats", Book(), "--json"}).itsOut;
+    {
+        TScopedEnvironment space{"MARVEK_TEST_FREE_SPACE", itsFolder.Path() + "=100000"};
+        auto r = RunCli({"book", "import", Book(), MARVEK_ECO_PGN});
+        EXPECT_EQ(r.itsExitStatus, 1) << r.itsErr;
+        EXPECT_EQ(r.itsOut,
+                  std::string("0 games were imported from ") + MARVEK_ECO_PGN + " into " + Book() + ".\n");
+        EXPECT_EQ(r.itsErr, "Not enough disk space.\n");
+    }
+    auto r = RunCli({"book", "verify", Book()});
+    EXPECT_EQ(r.itsExitStatus, 0) << r.itsOut << r.itsErr;
+    EXPECT_NE(r.itsOut.find("sound"), std::string::npos) << r.itsOut;
+    EXPECT_EQ(RunCli({"book", "stats", Book(), "--json"}).itsOut, before);
+    EXPECT_NE(Show("e4 e5").find("Nf3"), std::string::npos);
+}
+
 TEST_F(PgnCli, Errors) {
     struct Case {
         std::vector<std::string> itsArgs;

@@ -554,3 +554,44 @@ TEST_F(PGNImporterTest, PawnlessGamesKeepEveryMoveThroughTheirMirrorImages) {
 
 } // namespace
 } // namespace marvek::test
+
+namespace marvek::test {
+namespace {
+
+TEST_F(PGNImporterTest, ExperimentEnospc) {
+    std::string eco = testsupport::ReadWholeFile(MARVEK_ECO_PGN);
+    size_t half = eco.find("\n[", eco.size() / 2) + 1;
+    WriteWholeFile(itsFolder / "first.pgn", eco.substr(0, half));
+    WriteWholeFile(itsFolder / "second.pgn", eco.substr(half));
+    for (int n : {1, 2, 3, 5, 10, 30, 100, 300}) {
+        TScratchFolder folder;
+        itsBook.Close();
+        ASSERT_TRUE(itsBook.Create(folder / "B"));
+        itsBook.Open(folder / "B", false, false);
+        ImportFile(itsFolder / "first.pgn");
+        FileFaults().Reset();
+        FileFaults().itsFailErrno = ENOSPC;
+        FileFaults().itsFailWriteAt = n;
+        std::string what = "none";
+        try {
+            auto r = ImportFile(itsFolder / "second.pgn");
+            what = "diskfull=" + std::to_string(r.itsDiskFull) + " read=" + std::to_string(r.itsGamesRead);
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+        int writes = FileFaults().itsWrites;
+        itsBook.Close();
+        FileFaults().Reset();
+        TBookVerifyReport report = VerifyBook(folder / "B");
+        std::cerr << "n=" << n << " writes=" << writes << " error=" << what << " opened=" << report.itsOpened
+                  << " " << report.itsOpenError << " sound=" << report.Sound() << " "
+                  << (report.itsFaults.empty() ? "" : report.itsFaults[0]) << " shown=" << itsUi.itsShown.size()
+                  << "\n";
+        for (auto& s : itsUi.Texts()) std::cerr << "   " << s << "\n";
+        itsUi.itsShown.clear();
+        itsBook.Open(itsFolder / "Book", false, false);
+    }
+}
+
+} // namespace
+} // namespace marvek::test
