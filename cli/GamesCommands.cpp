@@ -200,7 +200,7 @@ void RunList(int& result) {
     result = 0;
 }
 
-void SaveList(const TGameFileList& files) {
+void SaveList(TGameFileList& files) {
     if (int error = files.Write(); error != 0)
         throw EMarvekError("The list of game files could not be written to " + TGameFileList::IniPath() +
                            ": " + std::strerror(error) + ".");

@@ -84,7 +84,7 @@ void AddPrefsCommands(CLI::App& app, int& result) {
                 throw EMarvekError("Could not delete the settings \"" + SettingsValuePath() +
                                    "\": " + std::strerror(code));
             LoadPreferences();
-            SavePreferences();
+            ReplacePreferences(Settings());
             std::cout << "factory settings saved to " << SettingsValuePath() << '\n';
             result = 0;
         });

@@ -103,6 +103,8 @@ void TMainFrame::Create() {
         itsSettings.FactorySettings();
     }
     CompleteFolders(itsSettings);
+    // Filled-in folders are no change of this run: a folder set meanwhile by another process wins.
+    if (itsSettings.HasStoredCopy()) itsSettings.RememberAsStored();
     SetLanguageOffset(itsSettings.LanguageOffset());
 }
 
@@ -186,16 +188,18 @@ void TMainFrame::OpenBooksFromArguments(const std::vector<std::string>& argument
 }
 
 void TMainFrame::WriteOpenBooks() {
-    TIniFile ini(ProgramFolder() + kOpenBooksFile);
-    int error = ini.EraseSection(kOpenBooksSection);
-    int n = 1;
-    for (const auto& window : itsWindows) {
-        if (error != 0) break;
-        std::string key = "Book" + std::to_string(n++);
-        error = ini.WriteString(kOpenBooksSection, key, window->BookName());
-        if (error == 0) error = ini.WriteBool(kOpenBooksSection, key + "ReadOnly", window->ReadOnly());
-    }
-    if (error != 0) ShowWriteFailure("list of open books", ini.Path(), error);
+    // The list is this program's to say at exit; the rest of the file is left to whoever wrote it.
+    std::string path = ProgramFolder() + kOpenBooksFile;
+    int error = TIniFile::Update(path, [this](TIniFile& ini) {
+        ini.EraseSection(kOpenBooksSection);
+        int n = 1;
+        for (const auto& window : itsWindows) {
+            std::string key = "Book" + std::to_string(n++);
+            ini.WriteString(kOpenBooksSection, key, window->BookName());
+            ini.WriteBool(kOpenBooksSection, key + "ReadOnly", window->ReadOnly());
+        }
+    });
+    if (error != 0) ShowWriteFailure("list of open books", path, error);
 }
 
 void TMainFrame::WriteGameFiles() {

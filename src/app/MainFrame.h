@@ -108,8 +108,9 @@ public:
     // book window is open. Runs once; later calls do nothing.
     void FirstActivation(const std::vector<std::string>& arguments);
     bool FirstActivationDone() const { return itsActivated; }
-    // Shutdown: timers stopped, MARVEK.INI "OpenBooks" and GAMES.INI "GameFiles" rewritten, every
-    // book window closed last to first, the preferences saved. Runs once.
+    // Shutdown: timers stopped, MARVEK.INI "OpenBooks" rewritten (the rest of the file kept), the
+    // changes of this run to the game-file list written to GAMES.INI, every book window closed
+    // last to first, the preferences saved (the fields this run changed). Runs once.
     void Shutdown();
     // Stops the storage engine (the window's destruction).
     void Destroy();

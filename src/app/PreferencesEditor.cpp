@@ -132,7 +132,7 @@ void TPreferencesEditor::RestoreFactorySettings(TSettings& settings) {
         throw EMarvekError("Could not delete the settings in \"" + SettingsValuePath() +
                            "\": " + std::strerror(code));
     LoadPreferences(settings);
-    SavePreferences(settings);
+    ReplacePreferences(settings);
 }
 
 void TPreferencesEditor::TakeLetters(TSettings& settings) const {

@@ -325,27 +325,52 @@ void LoadPreferences(TSettings& settings) {
     int code = ReadSettingsValue(&stored, TSettings::kSize);
     if (code != 0 && code != ENOENT) RaiseStoreError("Could not read the settings from", code);
     if (code == 0) std::memcpy(settings.Bytes().data(), stored.data(), stored.size());
-    if (settings.IsValid()) return;
-    settings.FactorySettings();
-    SetLanguageOffset(0);
+    if (!settings.IsValid()) {
+        settings.FactorySettings();
+        SetLanguageOffset(0);
+    }
+    settings.RememberAsStored();
 }
 
 void LoadPreferences() {
     LoadPreferences(Settings());
 }
 
-void SavePreferences(const TSettings& settings) {
-    TSettings valid = settings;
-    if (!valid.IsValid()) valid.FactorySettings();
-    std::string bytes(reinterpret_cast<const char*>(valid.Bytes().data()), TSettings::kSize);
-    int code = WriteSettingsValue(bytes);
+namespace {
+
+void Store(TSettings& settings, bool whole) {
+    if (!settings.IsValid()) {
+        settings.FactorySettings();
+        whole = true;
+    }
+    whole = whole || !settings.HasStoredCopy();
+    int code = UpdateSettingsValue([&settings, whole](std::string& bytes) {
+        TSettings stored;
+        bool merge = !whole && bytes.size() >= TSettings::kSize;
+        if (merge) {
+            std::memcpy(stored.Bytes().data(), bytes.data(), TSettings::kSize);
+            merge = stored.IsValid();
+        }
+        if (merge) settings.LayChangesOver(stored.Bytes());
+        const TSettings& written = merge ? stored : settings;
+        bytes.assign(reinterpret_cast<const char*>(written.Bytes().data()), TSettings::kSize);
+    });
     if (code != 0) RaiseStoreError("Could not save the settings to", code);
+    settings.RememberAsStored();
+}
+
+} // namespace
+
+void SavePreferences(TSettings& settings) {
+    Store(settings, false);
 }
 
 void SavePreferences() {
-    TSettings& settings = Settings();
-    if (!settings.IsValid()) settings.FactorySettings();
-    SavePreferences(settings);
+    SavePreferences(Settings());
+}
+
+void ReplacePreferences(TSettings& settings) {
+    Store(settings, true);
 }
 
 void CompleteFolders(TSettings& settings) {
@@ -363,6 +388,7 @@ void CompleteFolders(TSettings& settings) {
 void LoadSettingsAtStart() {
     LoadPreferences();
     CompleteFolders(Settings());
+    Settings().RememberAsStored();
     SetLanguageOffset(Settings().LanguageOffset());
 }
 
@@ -429,6 +455,34 @@ const TSettingField* FindSettingField(std::string_view name) {
             return &field;
     }
     return nullptr;
+}
+
+void TSettings::LayChangesOver(std::array<uint8_t, kSize>& stored) const {
+    MARVEK_ASSERT(itsStoredCopy.has_value());
+    const std::array<uint8_t, kSize>& was = *itsStoredCopy;
+    std::array<bool, kSize> covered{};
+    for (const TSettingField& field : SettingFields()) {
+        size_t size = SettingFieldSize(field);
+        auto begin = itsBytes.begin() + static_cast<std::ptrdiff_t>(field.itsOffset);
+        auto end = begin + static_cast<std::ptrdiff_t>(size);
+        std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(field.itsOffset), size, true);
+        if (!std::equal(begin, end, was.begin() + static_cast<std::ptrdiff_t>(field.itsOffset)))
+            std::copy(begin, end, stored.begin() + static_cast<std::ptrdiff_t>(field.itsOffset));
+    }
+    for (size_t i = 0; i < kSize; ++i)
+        if (!covered[i] && itsBytes[i] != was[i]) stored[i] = itsBytes[i];
+}
+
+size_t SettingFieldSize(const TSettingField& field) {
+    switch (field.itsKind) {
+    case TSettingKind::kText: return field.itsMaxLength + 1;
+    case TSettingKind::kInt32: return 4;
+    case TSettingKind::kInt16: return 2;
+    case TSettingKind::kBoolean:
+    case TSettingKind::kByte:
+    case TSettingKind::kChar: return 1;
+    }
+    return 1;
 }
 
 } // namespace marvek

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,15 @@ public:
 
     const std::array<uint8_t, kSize>& Bytes() const { return itsBytes; }
     std::array<uint8_t, kSize>& Bytes() { return itsBytes; }
+
+    // --- What this run changed. Other processes save the same record while this one runs, so
+    // loading and saving remember the record as it then was, and a save lays only what differs
+    // from that copy over the record stored by then. A record never loaded or saved has no copy.
+    bool HasStoredCopy() const { return itsStoredCopy.has_value(); }
+    void RememberAsStored() { itsStoredCopy = itsBytes; }
+    // Every field with a byte that differs from the remembered copy goes over stored whole (so a
+    // text never mixes two values), and so does each such byte no field covers.
+    void LayChangesOver(std::array<uint8_t, kSize>& stored) const;
 
     // --- Access by offset, for the typed accessors below and for tables of fields.
     bool Boolean(size_t offset) const { return Byte(offset) != 0; }
@@ -149,24 +159,30 @@ private:
     void ListAndTrainingDefaults();
 
     std::array<uint8_t, kSize> itsBytes{};
+    std::optional<std::array<uint8_t, kSize>> itsStoredCopy;
 };
 
 // The program's one settings record.
 TSettings& Settings();
 
-// Reads the stored record into settings. A missing record, or one without the end marker (too
-// short, another layout), gives the factory values and puts the language offset back to 0. A
-// store that exists but cannot be read raises EMarvekError.
+// Reads the stored record into settings and remembers it as stored. A missing record, or one
+// without the end marker (too short, another layout), gives the factory values and puts the
+// language offset back to 0. A store that exists but cannot be read raises EMarvekError.
 void LoadPreferences(TSettings& settings);
 void LoadPreferences();
-// Writes the whole record (the factory values first when it is not valid). A failure raises
-// EMarvekError and leaves the stored record as it was.
-void SavePreferences(const TSettings& settings);
+// Saves what this run changed: holding the store's lock, the record stored now gets the fields
+// that settings changed since it was loaded or last saved (TSettings::LayChangesOver). The whole
+// record is written when there is no valid stored record, when settings was never loaded and
+// when it is not valid (it gets the factory values first). A failure raises EMarvekError and
+// leaves the stored record as it was.
+void SavePreferences(TSettings& settings);
 void SavePreferences();
+// Writes the whole record over whatever is stored (factory settings replace everything).
+void ReplacePreferences(TSettings& settings);
 
 // What the program does with its settings at start: LoadPreferences, then empty books and games
-// folders from the installer's data folder or the defaults under "~/Marvek Files/", then the
-// language offset from the record.
+// folders from the installer's data folder or the defaults under "~/Marvek Files/" (not counted
+// as changes of this run), then the language offset from the record.
 void LoadSettingsAtStart();
 void CompleteFolders(TSettings& settings);
 
@@ -187,5 +203,7 @@ struct TSettingField {
 // ("TrainingComputerPlays0" to "2"). Reserved bytes are not listed.
 const std::vector<TSettingField>& SettingFields();
 const TSettingField* FindSettingField(std::string_view name); // letter case ignored
+// The bytes a field takes in the record (a text's length byte included).
+size_t SettingFieldSize(const TSettingField& field);
 
 } // namespace marvek

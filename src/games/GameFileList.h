@@ -8,6 +8,9 @@
 // The list is ordered; only checked files are searched. GAMES.INI in the program folder holds it
 // in the section "GameFiles" as "PGNFile<n>" (the name) and "PGNFileChecked<n>" (a bool), n from
 // 0; reading stops at the first missing or empty name, and writing erases the section first.
+// Other processes (the command-line tool, a second desktop program) change the same file, so the
+// list remembers what was done to it since it was read and a write replays exactly that on the
+// list as the file holds it then.
 
 namespace marvek {
 
@@ -22,8 +25,11 @@ public:
 
     // Replaces the list with the one in the file (an empty list when there is none).
     void Read(const std::string& iniPath = IniPath());
-    // 0 or the errno of the first failure.
-    int Write(const std::string& iniPath = IniPath()) const;
+    // Under the file's lock: the list as the file holds it now, with this list's additions,
+    // removals and check marks since Read (or the last Write) replayed on it by file name, is
+    // written in one piece. Entries others added meanwhile stay; this list itself is left as it
+    // is. 0, or the errno of the failure, which leaves the file as it was.
+    int Write(const std::string& iniPath = IniPath());
 
     std::size_t Count() const { return itsEntries.size(); }
     bool Empty() const { return itsEntries.empty(); }
@@ -34,10 +40,7 @@ public:
     const std::vector<TEntry>& Entries() const { return itsEntries; }
 
     // "Add File...": at the end, checked.
-    void Add(const std::string& name, bool checked = true) {
-        itsEntries.push_back({name, checked});
-        ++itsGeneration;
-    }
+    void Add(const std::string& name, bool checked = true);
     // "Remove File": every selected entry; with none, "No file is highlighted." is shown and the
     // result is false.
     bool Remove(const std::vector<std::size_t>& selected);
@@ -50,7 +53,15 @@ public:
     unsigned Generation() const { return itsGeneration; }
 
 private:
+    enum class TChangeKind { kAdded, kRemoved, kChecked };
+    struct TChange {
+        TChangeKind itsKind;
+        std::string itsName;
+        bool itsChecked = false;
+    };
+
     std::vector<TEntry> itsEntries;
+    std::vector<TChange> itsChanges; // since Read or the last Write, in order
     unsigned itsGeneration = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 
 namespace marvek {
@@ -92,12 +93,14 @@ bool ValidName(std::string_view name, bool isSection) {
 } // namespace
 
 TIniFile::TIniFile(std::string path) : itsPath(std::move(path)) {
+    itsLoadError = Load();
+}
+
+int TIniFile::Load() {
+    itsLines.clear();
     std::string bytes;
     int code = ReadFileBytes(itsPath, &bytes);
-    if (code != 0) {
-        if (code != ENOENT) itsLoadError = code;
-        return;
-    }
+    if (code != 0) return code == ENOENT ? 0 : code;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     size_t start = 0;
     while (start < bytes.size()) {
@@ -108,6 +111,36 @@ TIniFile::TIniFile(std::string path) : itsPath(std::move(path)) {
         if (end == kNone) break;
         start = end + 1;
     }
+    return 0;
+}
+
+int TIniFile::Update(const std::string& path, const std::function<void(TIniFile&)>& change) {
+    TFileLock lock(path);
+    if (lock.Error() != 0) return lock.Error();
+    TIniFile ini(path);
+    if (ini.itsLoadError != 0) return ini.itsLoadError;
+    ini.itsInUpdate = true;
+    change(ini);
+    ini.itsInUpdate = false;
+    if (ini.itsUpdateError != 0) return ini.itsUpdateError;
+    return ini.itsUpdateChanged ? ini.Save() : 0;
+}
+
+int TIniFile::Change(const std::function<bool()>& edit) {
+    if (itsLoadError != 0) return Refuse(itsLoadError);
+    if (itsInUpdate) {
+        if (itsUpdateError == 0 && edit()) itsUpdateChanged = true;
+        return itsUpdateError;
+    }
+    TFileLock lock(itsPath);
+    if (lock.Error() != 0) return lock.Error();
+    if (int code = Load(); code != 0) return itsLoadError = code;
+    return edit() ? Save() : 0;
+}
+
+int TIniFile::Refuse(int code) {
+    if (itsInUpdate && itsUpdateError == 0) itsUpdateError = code;
+    return code;
 }
 
 bool TIniFile::FindSection(std::string_view section, TLineRange* range) const {
@@ -180,35 +213,36 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 int TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (itsLoadError != 0) return itsLoadError;
-    if (!ValidName(section, true) || !ValidName(key, false)) return EINVAL;
+    if (!ValidName(section, true) || !ValidName(key, false)) return Refuse(EINVAL);
     // A line break inside a value would split it into lines of their own.
     std::string flat(value);
     for (char& c : flat)
         if (c == '\n' || c == '\r') c = ' ';
 
-    TLineRange range;
-    if (!FindSection(section, &range)) {
-        if (!itsLines.empty() && !Trim(itsLines.back()).empty()) itsLines.emplace_back();
-        std::string header = "[";
-        header.append(Trim(section)).append("]");
-        itsLines.push_back(std::move(header));
-        itsLines.push_back(std::string(Trim(key)) + "=" + flat);
-        return Save();
-    }
-    size_t line = FindKey(range, key);
-    if (line != kNone) {
-        std::string_view name, old;
-        Entry(itsLines[line], &name, &old);
-        itsLines[line] = std::string(name) + "=" + flat;
-        return Save();
-    }
-    // After the section's last non-blank line, so the blank line before the next section stays.
-    size_t insert = range.itsEnd;
-    while (insert > range.itsBegin + 1 && Trim(itsLines[insert - 1]).empty()) --insert;
-    itsLines.insert(itsLines.begin() + static_cast<std::ptrdiff_t>(insert),
-                    std::string(Trim(key)) + "=" + flat);
-    return Save();
+    return Change([&] {
+        TLineRange range;
+        if (!FindSection(section, &range)) {
+            if (!itsLines.empty() && !Trim(itsLines.back()).empty()) itsLines.emplace_back();
+            std::string header = "[";
+            header.append(Trim(section)).append("]");
+            itsLines.push_back(std::move(header));
+            itsLines.push_back(std::string(Trim(key)) + "=" + flat);
+            return true;
+        }
+        size_t line = FindKey(range, key);
+        if (line != kNone) {
+            std::string_view name, old;
+            Entry(itsLines[line], &name, &old);
+            itsLines[line] = std::string(name) + "=" + flat;
+            return true;
+        }
+        // After the section's last non-blank line, so the blank line before the next section stays.
+        size_t insert = range.itsEnd;
+        while (insert > range.itsBegin + 1 && Trim(itsLines[insert - 1]).empty()) --insert;
+        itsLines.insert(itsLines.begin() + static_cast<std::ptrdiff_t>(insert),
+                        std::string(Trim(key)) + "=" + flat);
+        return true;
+    });
 }
 
 int TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -220,26 +254,28 @@ int TIniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 int TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    if (itsLoadError != 0) return itsLoadError;
-    TLineRange range;
-    if (!FindSection(section, &range)) return 0;
-    size_t line = FindKey(range, key);
-    if (line == kNone) return 0;
-    itsLines.erase(itsLines.begin() + static_cast<std::ptrdiff_t>(line));
-    return Save();
+    return Change([&] {
+        TLineRange range;
+        if (!FindSection(section, &range)) return false;
+        size_t line = FindKey(range, key);
+        if (line == kNone) return false;
+        itsLines.erase(itsLines.begin() + static_cast<std::ptrdiff_t>(line));
+        return true;
+    });
 }
 
 int TIniFile::EraseSection(std::string_view section) {
-    if (itsLoadError != 0) return itsLoadError;
-    bool erased = false;
-    TLineRange range;
-    // Every copy goes, so that a second section of the same name cannot surface afterwards.
-    while (FindSection(section, &range)) {
-        itsLines.erase(itsLines.begin() + static_cast<std::ptrdiff_t>(range.itsBegin),
-                       itsLines.begin() + static_cast<std::ptrdiff_t>(range.itsEnd));
-        erased = true;
-    }
-    return erased ? Save() : 0;
+    return Change([&] {
+        bool erased = false;
+        TLineRange range;
+        // Every copy goes, so that a second section of the same name cannot surface afterwards.
+        while (FindSection(section, &range)) {
+            itsLines.erase(itsLines.begin() + static_cast<std::ptrdiff_t>(range.itsBegin),
+                           itsLines.begin() + static_cast<std::ptrdiff_t>(range.itsEnd));
+            erased = true;
+        }
+        return erased;
+    });
 }
 
 int TIniFile::Save() const {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/File.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 
@@ -17,9 +18,19 @@ int ReadSettingsValue(std::string* bytes, size_t maxBytes) {
 }
 
 int WriteSettingsValue(const std::string& bytes) {
+    return UpdateSettingsValue([&bytes](std::string& stored) { stored = bytes; });
+}
+
+int UpdateSettingsValue(const std::function<void(std::string& bytes)>& merge) {
     int code = CreateFolder(SettingsFolder());
     if (code != 0) return code;
-    return WriteFileAtomically(SettingsValuePath(), bytes.data(), bytes.size());
+    std::string path = SettingsValuePath();
+    TFileLock lock(path);
+    if (lock.Error() != 0) return lock.Error();
+    std::string bytes;
+    if (ReadFileBytes(path, &bytes) != 0) bytes.clear();
+    merge(bytes);
+    return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
 int DeleteSettingsValue() {

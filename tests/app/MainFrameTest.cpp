@@ -205,6 +205,43 @@ TEST_F(MainFrameTest, TheGameFileListComesAndGoesThroughGamesIni) {
     EXPECT_EQ(written.ReadString("Other", "Kept", ""), "yes");
 }
 
+TEST_F(MainFrameTest, ShutdownKeepsWhatOthersChangedWhileItRan) {
+    itsView.itsOpenBooks.push_back(std::nullopt);
+    itsFrame->FirstActivation({});
+    // While the program runs, the command-line tool changes a setting and adds a game file.
+    TSettings tool;
+    LoadPreferences(tool);
+    tool.SetKnightLetter('S');
+    SavePreferences(tool);
+    TGameFileList toolFiles;
+    toolFiles.Read();
+    toolFiles.Add("/games/tool.pgn");
+    ASSERT_EQ(toolFiles.Write(), 0);
+    TIniFile(IniPath("MARVEK.INI")).WriteString("Tool", "Kept", "yes");
+
+    itsSettings.SetSortCandidates(2);
+    itsView.itsGeometry = {21, 22, 600, 400, TWindowState::kNormal};
+    itsFrame->GameFiles().Add("/games/own.pgn");
+    itsFrame->OpenBookWindow(MakeBook("Open"), false, false, false);
+    itsFrame->Shutdown();
+    EXPECT_TRUE(itsUi.itsShown.empty());
+
+    TSettings stored;
+    LoadPreferences(stored);
+    EXPECT_EQ(stored.KnightLetter(), 'S');
+    EXPECT_EQ(stored.SortCandidates(), 2);
+    EXPECT_EQ(stored.MainWindowLeft(), 21);
+    EXPECT_FALSE(stored.ShowWelcomeMessage());
+    TGameFileList files;
+    files.Read();
+    ASSERT_EQ(files.Count(), 2u);
+    EXPECT_EQ(files.Name(0), "/games/tool.pgn");
+    EXPECT_EQ(files.Name(1), "/games/own.pgn");
+    TIniFile books(IniPath("MARVEK.INI"));
+    EXPECT_EQ(books.ReadString("Tool", "Kept", ""), "yes");
+    EXPECT_EQ(books.ReadString("OpenBooks", "Book1", ""), itsBooks / "Open");
+}
+
 TEST_F(MainFrameTest, TheWelcomeDialogLeadsToHelpAndCanBeSwitchedOff) {
     itsSettings.SetShowWelcomeMessage(true);
     itsSettings.SetShowHints(false);

@@ -454,6 +454,41 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripKeepsUnknownBytes) {
     EXPECT_EQ(Stored(longer), Stored(settings));
 }
 
+TEST_F(SettingsTest, TwoRunsSaveOnlyWhatEachChanged) {
+    TSettings stored;
+    stored.FactorySettings();
+    stored.SetBooksFolder("/books/");
+    SavePreferences(stored);
+
+    TSettings first, second;
+    LoadPreferences(first);
+    LoadPreferences(second);
+    first.SetKingLetter('D');
+    first.SetBooksFolder("/mine/");
+    second.SetSquareSize(3);
+    second.SetBooksFolder("/books/"); // set to what it was: no change
+    SavePreferences(first);
+    SavePreferences(second);
+    TSettings loaded;
+    LoadPreferences(loaded);
+    EXPECT_EQ(loaded.KingLetter(), 'D');
+    EXPECT_EQ(loaded.BooksFolder(), "/mine/");
+    EXPECT_EQ(loaded.SquareSize(), 3);
+
+    // Once saved, a change counts no more: the first run saving again keeps the second's letter.
+    second.SetKingLetter('E');
+    SavePreferences(second);
+    SavePreferences(first);
+    LoadPreferences(loaded);
+    EXPECT_EQ(loaded.KingLetter(), 'E');
+
+    // Factory settings replace everything.
+    ReplacePreferences(second);
+    LoadPreferences(loaded);
+    EXPECT_EQ(loaded.KingLetter(), second.KingLetter());
+    EXPECT_EQ(loaded.BooksFolder(), "/books/");
+}
+
 TEST_F(SettingsTest, SavingAnInvalidRecordWritesFactoryValues) {
     TSettings settings;
     settings.SetSquareSize(7);
@@ -482,7 +517,7 @@ TEST_F(SettingsTest, AFailedSaveLeavesThePreviousRecord) {
         EXPECT_EQ(loaded.SquareSize(), 3) << which;
     }
     // Nothing but the record is left in the store's folder.
-    EXPECT_EQ(MatchingFiles(StorePath()), std::vector<std::string>{StorePath()});
+    EXPECT_EQ(MatchingFiles(StorePath()), (std::vector<std::string>{StorePath(), StorePath() + ".lock"}));
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeUsedGivesAClearMessage) {

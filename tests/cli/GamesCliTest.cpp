@@ -1,6 +1,9 @@
 // The "games" commands of the command-line tool, run as a real process.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "support/FileHelpers.h"
 #include "support/RunProcess.h"
 #include "support/ScratchFolder.h"
@@ -73,6 +76,26 @@ TEST_F(GamesCli, KeepsTheListOfGameFiles) {
     auto none = RunCli({"games", "search", "--yes"});
     EXPECT_EQ(none.itsExitStatus, 0) << none.itsErr;
     EXPECT_EQ(none.itsOut, "Games in this List: 0\nStatistics Win-Draw-Loss: 0-0-0\n");
+}
+
+TEST_F(GamesCli, ConcurrentAddsKeepEveryFile) {
+    ASSERT_EQ(RunCli({"games", "add", Pgn()}).itsExitStatus, 0);
+    constexpr int kProcesses = 10;
+    std::vector<int> status(kProcesses, -1);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kProcesses; ++i)
+        runs.emplace_back([&, i] {
+            status[std::size_t(i)] =
+                RunCli({"games", "add", itsFolder / ("game" + std::to_string(i) + ".pgn")}).itsExitStatus;
+        });
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(status, std::vector<int>(kProcesses, 0));
+    std::string listed = RunCli({"games", "list"}).itsOut;
+    EXPECT_NE(listed.find("[x] " + Pgn() + "\n"), std::string::npos) << listed;
+    for (int i = 0; i < kProcesses; ++i) {
+        std::string line = "[x] " + itsFolder / ("game" + std::to_string(i) + ".pgn") + "\n";
+        EXPECT_NE(listed.find(line), std::string::npos) << line << listed;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "games/GameFileList.h"
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "support/FileHelpers.h"
@@ -85,6 +86,67 @@ TEST(GameFileList, ReadUntilTheFirstGapAndWrittenAfresh) {
     EXPECT_EQ(written.ReadString("GameFiles", "PGNFile1", ""), "/c.pgn");
     EXPECT_TRUE(written.ReadBool("GameFiles", "PGNFileChecked1", false));
     EXPECT_EQ(written.ReadString("Other", "Kept", ""), "yes");
+}
+
+TEST(GameFileList, AWriteReplaysItsOwnChangesOnWhatOthersWrote) {
+    TScratchFolder folder;
+    std::string ini = folder / "GAMES.INI";
+    testsupport::WriteWholeFile(ini, "[GameFiles]\nPGNFile0=/a.pgn\nPGNFileChecked0=1\nPGNFile1=/b.pgn\n"
+                                     "PGNFileChecked1=1\n");
+    TGameFileList mine, theirs;
+    mine.Read(ini);
+    theirs.Read(ini);
+    theirs.Add("/c.pgn");
+    theirs.SetChecked(1, false);
+    ASSERT_EQ(theirs.Write(ini), 0);
+    mine.Remove({0});
+    mine.Add("/d.pgn", false);
+    ASSERT_EQ(mine.Write(ini), 0);
+    TGameFileList written;
+    written.Read(ini);
+    std::vector<std::string> shown;
+    for (const TGameFileList::TEntry& entry : written.Entries())
+        shown.push_back((entry.itsChecked ? "[x] " : "[ ] ") + entry.itsName);
+    EXPECT_EQ(shown, (std::vector<std::string>{"[ ] /b.pgn", "[x] /c.pgn", "[ ] /d.pgn"}));
+}
+
+TEST(GameFileList, AFailedWriteLeavesTheOldListWhole) {
+    TScratchFolder folder;
+    std::string ini = folder / "GAMES.INI";
+    const std::string old = "[GameFiles]\nPGNFile0=/a.pgn\nPGNFileChecked0=1\nPGNFile1=/b.pgn\n"
+                            "PGNFileChecked1=0\n[Other]\nKept=yes\n";
+    const std::string added = "[Other]\nKept=yes\n\n[GameFiles]\nPGNFile0=/a.pgn\nPGNFileChecked0=1\n"
+                              "PGNFile1=/b.pgn\nPGNFileChecked1=0\nPGNFile2=/c.pgn\nPGNFileChecked2=1\n";
+    // A full disk may stop any write; the file is then the old one, never a part of the new.
+    struct TCase {
+        const char* itsName;
+        int TFileFaults::*itsCounter;
+        int itsAt;
+    };
+    const TCase cases[] = {{"first write", &TFileFaults::itsFailWriteAt, 1},
+                           {"third write", &TFileFaults::itsFailWriteAt, 3},
+                           {"flush", &TFileFaults::itsFailFlushAt, 1},
+                           {"rename", &TFileFaults::itsFailRenameAt, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        testsupport::WriteWholeFile(ini, old);
+        TGameFileList files;
+        files.Read(ini);
+        files.Add("/c.pgn");
+        FileFaults().Reset();
+        FileFaults().*c.itsCounter = c.itsAt;
+        int error = files.Write(ini);
+        FileFaults().Reset();
+        std::string now = testsupport::ReadWholeFile(ini);
+        if (error != 0) {
+            EXPECT_EQ(now, old);
+            // Nothing but the list and its lock file is left beside it.
+            EXPECT_EQ(MatchingFiles(ini), (std::vector<std::string>{ini, ini + ".lock"}));
+            // The change is still pending: the next write makes it.
+            ASSERT_EQ(files.Write(ini), 0);
+        }
+        EXPECT_EQ(testsupport::ReadWholeFile(ini), added);
+    }
 }
 
 } // namespace

@@ -119,5 +119,34 @@ TEST(IniFile, MissingAndUnusableFiles) {
     EXPECT_EQ(folder.WriteString("A", "B", "v"), folder.LoadError());
 }
 
+TEST(IniFile, ChangesKeepWhatOthersWroteMeanwhile) {
+    TScratchFolder scratch;
+    std::string path = scratch / "MARVEK.INI";
+    WriteWholeFile(path, "[OpenBooks]\nBook1=/a\n");
+    TIniFile first(path);
+    TIniFile second(path);
+    ASSERT_EQ(first.WriteString("Other", "Kept", "yes"), 0);
+    // Read before the first change, it still writes over the file as it is now.
+    ASSERT_EQ(second.WriteString("OpenBooks", "Book2", "/b"), 0);
+    EXPECT_EQ(ReadWholeFile(path), "[OpenBooks]\nBook1=/a\nBook2=/b\n\n[Other]\nKept=yes\n");
+
+    // An update is one write: all of it, or (a name refused) none of it.
+    EXPECT_EQ(TIniFile::Update(path,
+                               [](TIniFile& ini) {
+                                   EXPECT_EQ(ini.ReadString("Other", "Kept", ""), "yes");
+                                   ini.EraseSection("OpenBooks");
+                                   ini.WriteString("OpenBooks", "Book1", "/c");
+                               }),
+              0);
+    EXPECT_EQ(ReadWholeFile(path), "[Other]\nKept=yes\n\n[OpenBooks]\nBook1=/c\n");
+    EXPECT_EQ(TIniFile::Update(path,
+                               [](TIniFile& ini) {
+                                   ini.EraseSection("Other");
+                                   ini.WriteString("Bad]", "Key", "v");
+                               }),
+              EINVAL);
+    EXPECT_EQ(ReadWholeFile(path), "[Other]\nKept=yes\n\n[OpenBooks]\nBook1=/c\n");
+}
+
 } // namespace
 } // namespace marvek
