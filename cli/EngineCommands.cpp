@@ -58,8 +58,8 @@ int Analyse(const TAnalyseArguments& arguments) {
                                    settings.BishopLetter(), settings.KnightLetter());
 
     TEngineRunner runner(*session, uci ? TEngineProtocol::kUci : TEngineProtocol::kWinboard);
-    const std::string arguments2 =
-        uci ? std::string() : static_cast<TWinboardSession&>(*session).StartArguments();
+    const std::vector<std::string> arguments2 =
+        uci ? std::vector<std::string>() : static_cast<TWinboardSession&>(*session).StartArguments();
     if (!runner.StartEngine(uci ? arguments.itsUci : arguments.itsWinboard, arguments2)) return 1;
     runner.SetEnginePosition(fen, plyCount);
     const int64_t end = TickCount() + int64_t(arguments.itsSeconds * 1000);

@@ -107,14 +107,16 @@ void RunImport(const TImportArguments& a, int& result) {
     std::string base = BookArgument(a.itsBook);
     if (!TBook2::Exists(base))
         throw EMarvekError("no book at " + base + " (its file " + base + ".2MD is missing)");
-    // "-" reads the games from standard input; the importer reads a file, so the text goes to the
-    // program folder's PGN work file first.
+    // "-" reads the games from standard input; the importer reads a file, so the text goes to a
+    // work file of this import's own in the program folder first.
     const bool fromInput = a.itsFile == "-";
     std::string pgnFile = a.itsFile;
+    std::unique_ptr<TClipboardWorkFile> workFile;
     if (fromInput) {
         std::ostringstream text;
         text << std::cin.rdbuf();
-        pgnFile = WriteClipboardWorkFile(text.str());
+        workFile = std::make_unique<TClipboardWorkFile>(text.str());
+        pgnFile = workFile->Path();
         if (pgnFile.empty()) throw EMarvekError("could not write the standard input to a work file");
     }
     const std::string shownName = fromInput ? std::string("standard input") : a.itsFile;

@@ -265,7 +265,7 @@ void TMarvekMainForm::ActivationRequested(const QStringList& bookArguments) {
     TSingleInstance::BringToFront(this);
     std::vector<std::string> arguments;
     for (const QString& argument : bookArguments) arguments.push_back(argument.toStdString());
-    Guarded([&] { itsFrame->OpenBooksFromArguments(arguments); });
+    Guarded([&] { itsFrame->HandOverBooks(arguments); });
 }
 
 void TMarvekMainForm::closeEvent(QCloseEvent* event) {

@@ -1,17 +1,22 @@
 // TSingleInstance: the per-user socket, the hand-over request and its listener.
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace marvek::gui {
@@ -29,6 +34,8 @@ constexpr int kMostLines = 2 + kMostBooks;
 constexpr int kSilentClientMs = 5000;
 // How long Listen waits to learn whether the socket it found has a live instance behind it.
 constexpr int kLivenessMs = 500;
+// How long the listener rests after it could not take a connection (no descriptor left).
+constexpr int kAcceptRetryMs = 200;
 
 // What one connection has sent so far.
 struct TPendingRequest {
@@ -77,13 +84,41 @@ bool SomeoneListensOn(const QString& path) {
     return live;
 }
 
-} // namespace
-
-TSingleInstance::TSingleInstance(QObject* parent) : QObject(parent), itsServer(new QLocalServer(this)) {
-    connect(itsServer, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
+// A socket bound to path, not yet listening; -1 with error set when that fails.
+int BoundSocket(const QByteArray& path, int& error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path) {
+        error = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = errno;
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 
-TSingleInstance::~TSingleInstance() = default;
+} // namespace
+
+TSingleInstance::TSingleInstance(QObject* parent) : QObject(parent), itsRetry(new QTimer(this)) {
+    itsRetry->setSingleShot(true);
+    itsRetry->setInterval(kAcceptRetryMs);
+    connect(itsRetry, &QTimer::timeout, this, [this] {
+        if (itsNotifier != nullptr) itsNotifier->setEnabled(true);
+    });
+}
+
+TSingleInstance::~TSingleInstance() {
+    Close();
+}
 
 bool TSingleInstance::AllowsSecondInstance(const QStringList& arguments) {
     for (const QString& argument : arguments)
@@ -148,55 +183,95 @@ bool TSingleInstance::HandOver(const QStringList& arguments, int timeoutMs) {
 }
 
 bool TSingleInstance::Listen() {
-    if (itsServer->isListening()) return true;
+    if (IsListening()) return true;
     const QString path = ServerPath();
-    if (!itsServer->listen(path)) {
-        if (itsServer->serverError() != QAbstractSocket::AddressInUseError) return false;
+    const QByteArray native = QFile::encodeName(path);
+    int error = 0;
+    int listener = BoundSocket(native, error);
+    if (listener < 0) {
+        if (error != EADDRINUSE) return false;
         // A crashed instance leaves its socket file behind; only a live one may keep it.
         if (!OwnedByUs(path) || SomeoneListensOn(path)) return false;
-        QLocalServer::removeServer(path);
-        if (!itsServer->listen(path)) return false;
+        ::unlink(native.constData());
+        listener = BoundSocket(native, error);
+        if (listener < 0) return false;
     }
-    // In the shared temporary folder the socket must not let other users knock.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    // In the shared temporary folder the socket must not let other users knock; it is closed to
+    // them before it listens.
+    if (::chmod(native.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener, SOMAXCONN) != 0) {
+        ::close(listener);
+        ::unlink(native.constData());
+        return false;
+    }
+    itsListener = listener;
+    itsPath = path;
+    itsNotifier = new QSocketNotifier(qintptr(listener), QSocketNotifier::Read, this);
+    connect(itsNotifier, &QSocketNotifier::activated, this, &TSingleInstance::Accept);
     return true;
 }
 
-bool TSingleInstance::IsListening() const {
-    return itsServer->isListening();
+void TSingleInstance::Close() {
+    if (!IsListening()) return;
+    delete itsNotifier;
+    itsNotifier = nullptr;
+    itsRetry->stop();
+    ::close(itsListener);
+    itsListener = -1;
+    ::unlink(QFile::encodeName(itsPath).constData());
 }
 
 void TSingleInstance::Accept() {
-    while (QLocalSocket* socket = itsServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kSilentClientMs, socket, [socket] { socket->abort(); });
-
-        auto request = std::make_shared<TPendingRequest>();
-        auto read = [this, socket, request] {
-            if (request->itsDone) {
-                socket->readAll();
-                return;
-            }
-            request->itsBuffer += socket->readAll();
-            switch (ConsumeLines(*request)) {
-            case TReadOutcome::kNeedMore: return;
-            case TReadOutcome::kGarbage:
-                request->itsDone = true;
-                socket->abort();
-                return;
-            case TReadOutcome::kComplete:
-                request->itsDone = true;
-                // Answer before acting, so the new start can end while the books open here.
-                socket->write(kAnswer);
-                socket->flush();
-                socket->disconnectFromServer();
-                emit ActivationRequested(request->itsBooks);
-                return;
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        if (socket->bytesAvailable() > 0) read();
+    for (;;) {
+        const int descriptor = ::accept4(itsListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor >= 0) {
+            Serve(descriptor);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // No descriptor (or memory) for it now: the connection stays queued and is taken when
+        // the retry comes. The notifier rests meanwhile, or it would fire again at once.
+        itsNotifier->setEnabled(false);
+        itsRetry->start();
+        return;
     }
+}
+
+void TSingleInstance::Serve(int descriptor) {
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kSilentClientMs, socket, [socket] { socket->abort(); });
+
+    auto request = std::make_shared<TPendingRequest>();
+    auto read = [this, socket, request] {
+        if (request->itsDone) {
+            socket->readAll();
+            return;
+        }
+        request->itsBuffer += socket->readAll();
+        switch (ConsumeLines(*request)) {
+        case TReadOutcome::kNeedMore: return;
+        case TReadOutcome::kGarbage:
+            request->itsDone = true;
+            socket->abort();
+            return;
+        case TReadOutcome::kComplete:
+            request->itsDone = true;
+            // Answer before acting, so the new start can end while the books open here.
+            socket->write(kAnswer);
+            socket->flush();
+            socket->disconnectFromServer();
+            emit ActivationRequested(request->itsBooks);
+            return;
+        }
+    };
+    connect(socket, &QLocalSocket::readyRead, this, read);
+    if (socket->bytesAvailable() > 0) read();
 }
 
 } // namespace marvek::gui

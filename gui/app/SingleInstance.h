@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
+class QSocketNotifier;
+class QTimer;
 class QWidget;
 
 namespace marvek::gui {
@@ -17,6 +18,10 @@ namespace marvek::gui {
 // The request is a few lines of text: a greeting, one "book" line per book (the absolute path,
 // percent-encoded so that no name can break a line) and "end"; the listener answers "ok". Anything
 // else that reaches the socket is dropped without a word.
+//
+// The listener keeps its socket for as long as it lives: a connection it cannot take (no file
+// descriptor left, say) waits in the queue and is tried again a moment later, where a closed
+// socket would turn every later start into a second instance.
 class TSingleInstance : public QObject {
     Q_OBJECT
 
@@ -48,7 +53,7 @@ public:
     // Starts listening. A socket left behind by a crashed instance is cleared; a live instance
     // keeps its socket, and then this one does not listen (false).
     bool Listen();
-    bool IsListening() const;
+    bool IsListening() const { return itsListener >= 0; }
 
 signals:
     // A later start asked this instance to come to the front and open these books (absolute
@@ -57,8 +62,14 @@ signals:
 
 private:
     void Accept();
+    void Serve(int descriptor);
+    void Close();
 
-    QLocalServer* itsServer;
+    int itsListener = -1;
+    QString itsPath;
+    QSocketNotifier* itsNotifier = nullptr;
+    // Takes up accepting again after a failure.
+    QTimer* itsRetry;
 };
 
 } // namespace marvek::gui

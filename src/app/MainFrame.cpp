@@ -187,6 +187,31 @@ void TMainFrame::OpenBooksFromArguments(const std::vector<std::string>& argument
     }
 }
 
+void TMainFrame::HandOverBooks(const std::vector<std::string>& books) {
+    for (const std::string& book : books) {
+        const auto seen = [&book](const std::vector<std::string>& list) {
+            return std::find(list.begin(), list.end(), book) != list.end();
+        };
+        if (!seen(itsHandedOver) && !seen(itsHandOverTried)) itsHandedOver.push_back(book);
+    }
+    if (itsHandingOver) return;
+    itsHandingOver = true;
+    struct TDone {
+        TMainFrame& itsFrame;
+        ~TDone() {
+            itsFrame.itsHandingOver = false;
+            itsFrame.itsHandedOver.clear();
+            itsFrame.itsHandOverTried.clear();
+        }
+    } done{*this};
+    while (!itsHandedOver.empty()) {
+        const std::string book = itsHandedOver.front();
+        itsHandedOver.erase(itsHandedOver.begin());
+        itsHandOverTried.push_back(book);
+        OpenBooksFromArguments({book});
+    }
+}
+
 void TMainFrame::WriteOpenBooks() {
     // The list is this program's to say at exit; the rest of the file is left to whoever wrote it.
     std::string path = ProgramFolder() + kOpenBooksFile;

@@ -125,6 +125,11 @@ public:
     // Opens the ".2MD" files among arguments (at most nine looked at), as at start-up: used for
     // the command line and for the arguments a second start hands over.
     void OpenBooksFromArguments(const std::vector<std::string>& arguments);
+    // The books a later start of the program handed over. A box shown while they open (a book
+    // that is none, say) lets the event loop bring the next hand-over in: its books wait for the
+    // ones before, and a book tried once in that run is not tried again, so a start repeated
+    // while the box is up stacks no second box on it.
+    void HandOverBooks(const std::vector<std::string>& books);
     // The preferences dialog was closed: OK applies the preferences; the settings are saved in
     // either case.
     void PreferencesClosed(bool ok);
@@ -181,6 +186,9 @@ private:
     TGameFileList itsGameFiles;
     bool itsActivated = false;
     bool itsShutDown = false;
+    bool itsHandingOver = false;
+    std::vector<std::string> itsHandedOver; // waiting for the books before them
+    std::vector<std::string> itsHandOverTried;
 };
 
 } // namespace marvek

@@ -1,6 +1,7 @@
 // TEngineButton: start, show or stop the chosen engine; other buttons change its settings first.
 #include "engines/EngineButton.h"
 
+#include "engines/WinboardSession.h"
 #include "platform/File.h"
 
 namespace marvek {
@@ -22,14 +23,13 @@ void TEngineButton::LeftClick() {
     bool started = false;
     if (protocol == TEngineProtocol::kWinboard) {
         const std::string folder = itsHost.TablebaseFolder();
-        std::string arguments;
         if (!folder.empty()) {
             std::string withSlash = folder.back() == '/' ? folder : folder + "/";
             if (!FileExists(withSlash + "kbk.nbb.emd"))
                 itsHost.ShowMessage("The Nalimov tablebase files were not found in \"" + folder + "\"");
-            arguments = "tbpath=" + folder;
         }
-        started = runner.StartEngine(itsHost.EngineCommand(protocol), arguments);
+        started =
+            runner.StartEngine(itsHost.EngineCommand(protocol), TWinboardSession::StartArguments(folder));
     } else {
         started = runner.StartEngine(itsHost.EngineCommand(protocol));
     }

@@ -24,21 +24,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
 } // namespace
 
 TEngineProcess::TEngineProcess() {
@@ -50,7 +35,7 @@ TEngineProcess::~TEngineProcess() {
     Close();
 }
 
-TSpawnResult TEngineProcess::Start(const std::string& path, const std::string& arguments,
+TSpawnResult TEngineProcess::Start(const std::string& path, const std::vector<std::string>& arguments,
                                    bool inEngineFolder) {
     TSpawnResult result;
     int toChild[2] = {-1, -1};
@@ -90,7 +75,7 @@ TSpawnResult TEngineProcess::Start(const std::string& path, const std::string& a
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> words = Words(arguments);
+    std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     argv.push_back(program.data());
     for (std::string& word : words) argv.push_back(word.data());

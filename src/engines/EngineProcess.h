@@ -25,9 +25,10 @@ public:
     TEngineProcess(const TEngineProcess&) = delete;
     TEngineProcess& operator=(const TEngineProcess&) = delete;
 
-    // Starts path with the words of arguments (split at spaces). With inEngineFolder the child
-    // starts in the folder of path.
-    TSpawnResult Start(const std::string& path, const std::string& arguments, bool inEngineFolder);
+    // Starts path with these arguments, each reaching the engine whole (a folder with a space in
+    // it stays one argument). With inEngineFolder the child starts in the folder of path.
+    TSpawnResult Start(const std::string& path, const std::vector<std::string>& arguments,
+                       bool inEngineFolder);
     bool IsOpen() const { return itsToEngine >= 0; }
     pid_t Pid() const { return itsPid; }
 

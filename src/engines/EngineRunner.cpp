@@ -40,7 +40,7 @@ void TEngineRunner::Tell(const std::string& text) {
     UserInterface().ShowInformationBox(LoadMessage(610), text, 0);
 }
 
-bool TEngineRunner::StartEngine(const std::string& path, const std::string& arguments) {
+bool TEngineRunner::StartEngine(const std::string& path, const std::vector<std::string>& arguments) {
     MARVEK_ASSERT(!itsRunning);
     itsSession.Clear();
     itsSplitter.Clear();

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engines/EngineProcess.h"
 #include "engines/EngineSession.h"
@@ -24,7 +25,8 @@ public:
     TEngineRunner(const TEngineRunner&) = delete;
     TEngineRunner& operator=(const TEngineRunner&) = delete;
 
-    bool StartEngine(const std::string& path, const std::string& arguments = {});
+    // arguments: each one reaches the engine whole.
+    bool StartEngine(const std::string& path, const std::vector<std::string>& arguments = {});
     void StopEngine(bool withoutQuit = false);
     bool IsEngineRunning() const { return itsRunning; }
     void SendLine(const std::string& text);
@@ -54,7 +56,7 @@ private:
     TEngineProcess itsProcess;
     TLineSplitter itsSplitter;
     std::string itsPath;
-    std::string itsArguments;
+    std::vector<std::string> itsArguments;
     std::function<void(bool)> itsLoadingObserver;
     bool itsRunning = false;
     bool itsBusy = false;

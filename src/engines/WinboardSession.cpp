@@ -41,9 +41,10 @@ int WinboardMateDistance(int64_t score) {
 TWinboardSession::TWinboardSession(TEngineOptions options, TSink sink)
     : TEngineSession(std::move(options), std::move(sink)) {}
 
-std::string TWinboardSession::StartArguments() const {
+std::vector<std::string> TWinboardSession::StartArguments(const std::string& tablebaseFolder) {
     // An empty "tbpath=" is read by some engines as a file to load, and they give up.
-    return itsOptions.itsTablebaseFolder.empty() ? std::string() : "tbpath=" + itsOptions.itsTablebaseFolder;
+    if (tablebaseFolder.empty()) return {};
+    return {"tbpath=" + tablebaseFolder};
 }
 
 void TWinboardSession::Clear() {

@@ -1,6 +1,9 @@
 // TWinboardSession: a Winboard (xboard) engine kept in analyze mode on the book window's position.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engines/EngineSession.h"
 
 namespace marvek {
@@ -11,8 +14,10 @@ public:
 
     TWinboardSession(TEngineOptions options, TSink sink);
 
-    // The argument string the engine is started with: the tablebase folder when one is set.
-    std::string StartArguments() const;
+    // The arguments a Winboard engine is started with: "tbpath=" and the tablebase folder, as one
+    // argument whatever spaces the folder holds, when a folder is set.
+    static std::vector<std::string> StartArguments(const std::string& tablebaseFolder);
+    std::vector<std::string> StartArguments() const { return StartArguments(itsOptions.itsTablebaseFolder); }
 
     void Clear() override;
     void Started(int64_t now) override;

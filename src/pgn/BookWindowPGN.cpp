@@ -75,7 +75,8 @@ bool ImportClipboardIntoBookWindow(TBookWindow& window, const std::string& text,
                                    TProgress* progress, TPGNImporter::TNamingQuestion namingQuestion) {
     if (text.empty() || BookWindowRefusesImport(window)) return false;
     TBookImportRequest request;
-    request.itsFileName = WriteClipboardWorkFile(ClipboardPgnText(text));
+    const TClipboardWorkFile workFile(ClipboardPgnText(text));
+    request.itsFileName = workFile.Path();
     if (request.itsFileName.empty()) return false;
     request.itsOptions = options;
     request.itsColours = colours;

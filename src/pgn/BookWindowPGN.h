@@ -43,10 +43,10 @@ bool BookWindowRefusesImport(TBookWindow& window);
 TPGNImportResult ImportIntoBookWindow(TBookWindow& window, const TBookImportRequest& request,
                                       TProgress* progress, TPGNImporter::TNamingQuestion namingQuestion = {});
 
-// The clipboard's text imported through CLIPBRD.PGN in the program folder, with the novelty line
-// written; the window then walks from the start of the last game that left the book to its first
-// new move. With no game new to the book the window stays on its line. False when nothing was
-// imported: no text, or the work file could not be written (which has been shown).
+// The clipboard's text imported through a work file of its own in the program folder (removed
+// afterwards), with the novelty line written; the window then walks from the start of the last
+// game that left the book to its first new move. With no game new to the book the window stays on its line.
+// False when nothing was imported: no text, or the work file could not be written (which has been shown).
 bool ImportClipboardIntoBookWindow(TBookWindow& window, const std::string& text,
                                    const TPGNImportOptions& options, const TNoveltyColours& colours,
                                    TProgress* progress, TPGNImporter::TNamingQuestion namingQuestion = {});

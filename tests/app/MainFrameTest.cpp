@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -42,7 +43,10 @@ public:
     void RemoveBookWindow(TBookWindow& window) override { Log("remove " + itsCaptions[&window]); }
     void ActivateBookWindow(TBookWindow& window) override { Log("activate " + itsCaptions[&window]); }
     void ShowLoadingPanel(bool visible) override { Log(visible ? "panel on" : "panel off"); }
-    void ProcessPendingEvents() override { Log("events"); }
+    void ProcessPendingEvents() override {
+        Log("events");
+        if (itsOnEvents) itsOnEvents();
+    }
     std::optional<std::string> ChooseNewBook(const std::string& title, const std::string& folder,
                                              const std::string&) override {
         Log("choose new " + title + " in " + folder);
@@ -74,6 +78,7 @@ public:
     }
 
     std::vector<std::string> itsLog;
+    std::function<void()> itsOnEvents; // what the event loop delivers meanwhile
     std::deque<std::optional<std::string>> itsNewBooks;
     std::deque<std::optional<TOpenBookChoice>> itsOpenBooks;
     bool itsConfirmReplace = false;
@@ -553,6 +558,55 @@ TEST_F(MainFrameTest, AFailedOpenTakesItsWindowAwayAndRestoresThePanel) {
     ASSERT_EQ(itsUi.itsShown.size(), 1u);
     EXPECT_EQ(itsUi.itsShown[0].itsHelpContext, EDatabaseProblem::kDefaultHelpContext);
     EXPECT_TRUE(itsFrame->BookWindows().empty());
+}
+
+// A box is a loop of its own, as is the wait while a book opens: later starts of the program get
+// through while they run. Fifteen starts naming a file that is no book show one box, not a stack
+// of them; a real book handed over meanwhile opens once the box is gone.
+TEST_F(MainFrameTest, HandOversWhileABoxIsUpAddNoSecondBox) {
+    class TBoxWithLoop : public TRecordingUserInterface {
+    public:
+        void ShowInformationBox(const std::string& title, const std::string& text, int helpContext) override {
+            TRecordingUserInterface::ShowInformationBox(title, text, helpContext);
+            ++itsDepth;
+            itsMostDepth = std::max(itsMostDepth, itsDepth);
+            if (itsWhileUp) itsWhileUp();
+            --itsDepth;
+        }
+        std::function<void()> itsWhileUp;
+        int itsDepth = 0;
+        int itsMostDepth = 0;
+    } ui;
+    const std::string broken = itsBooks / "Broken.2MD";
+    testsupport::WriteWholeFile(broken, "not a book");
+    const std::string good = MakeBook("Good", 2);
+
+    int starts = 1;
+    bool goodSent = false;
+    auto anotherStart = [&] {
+        while (starts < 15) {
+            ++starts;
+            itsFrame->HandOverBooks({broken});
+        }
+        if (goodSent) return;
+        goodSent = true;
+        itsFrame->HandOverBooks({good + ".2MD", broken});
+    };
+    ui.itsWhileUp = anotherStart;
+    itsView.itsOnEvents = anotherStart;
+    itsFrame->HandOverBooks({broken});
+
+    EXPECT_EQ(starts, 15);
+    ASSERT_EQ(ui.itsShown.size(), 1u);
+    EXPECT_EQ(ui.itsShown[0].itsHelpContext, EDatabaseProblem::kDefaultHelpContext);
+    EXPECT_EQ(ui.itsMostDepth, 1);
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Good"});
+
+    // Once the box is gone, the next start naming the same file is told again.
+    ui.itsWhileUp = nullptr;
+    itsView.itsOnEvents = nullptr;
+    itsFrame->HandOverBooks({broken});
+    EXPECT_EQ(ui.itsShown.size(), 2u);
 }
 
 TEST(MainFrameStartTest, AStorageEngineThatCannotStartIsReportedAndStartUpGoesOn) {

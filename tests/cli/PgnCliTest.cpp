@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace marvek::test {
 namespace {
 
@@ -59,6 +61,51 @@ TEST_F(PgnCli, ImportsFromStandardInput) {
     EXPECT_EQ(r.itsExitStatus, 0) << r.itsErr;
     EXPECT_EQ(r.itsOut, "3 games were imported from standard input into " + Book() + ".\n");
     EXPECT_NE(Show("e4 e5").find("Nf3"), std::string::npos);
+}
+
+// Two imports from standard input at once, into two books from one program folder: each reads
+// its own games only, every one of them (eco.pgn four times over, 2014 games each), and leaves no
+// work file behind. The second starts once
+// the first has its games in a work file, so that the two import side by side.
+TEST_F(PgnCli, TwoImportsFromStandardInputAtOnceEachImportEveryGame) {
+    TScopedEnvironment home("MARVEK_HOME", itsFolder / "home");
+    std::filesystem::create_directory(itsFolder / "home");
+    // The first is long enough to be still importing when the second writes its games.
+    const std::string eco = itsFolder / "eco4.pgn";
+    const std::string ecoGames = testsupport::ReadWholeFile(MARVEK_ECO_PGN);
+    WriteWholeFile(eco, ecoGames + ecoGames + ecoGames + ecoGames);
+    const std::string generated = itsFolder / "generated.pgn";
+    {
+        const char* const first[] = {"e4 e5", "d4 d5", "c4 e5", "Nf3 d5", "e4 c5", "d4 Nf6", "g3 g6"};
+        const char* const second[] = {"Nc3 Nc6", "Bc4 Bc5", "h3 h6", "a3 a6", "b3 b6"};
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += "[Event \"Generated " + std::to_string(i) + "\"]\n[White \"Player " +
+                    std::to_string(i % 97) + "\"]\n\n1. " + first[i % 7] + " 2. " + second[i % 5] + " *\n\n";
+        WriteWholeFile(generated, text);
+    }
+    const std::string book2 = itsFolder / "Book2";
+    ASSERT_EQ(RunCli({"book", "create", book2}).itsExitStatus, 0);
+
+    const std::string script = R"sh(cli=$0 home=$1
+"$cli" book import "$2" - < "$3" > "$home/first.out" 2>&1 & first=$!
+n=0
+while [ -z "$(ls "$home" | grep '^CLIPBRD')" ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done
+"$cli" book import "$4" - < "$5" > "$home/second.out" 2>&1 & second=$!
+wait $first; echo "first $?"
+wait $second; echo "second $?"
+)sh";
+    auto r = testsupport::RunProgram(
+        "/bin/sh", {"-c", script, MARVEK_CLI_PATH, itsFolder / "home", Book(), eco, book2, generated});
+    EXPECT_EQ(r.itsOut, "first 0\nsecond 0\n") << r.itsErr;
+    EXPECT_EQ(testsupport::ReadWholeFile(itsFolder / "home/first.out"),
+              "8056 games were imported from standard input into " + Book() + ".\n");
+    EXPECT_EQ(testsupport::ReadWholeFile(itsFolder / "home/second.out"),
+              "3000 games were imported from standard input into " + book2 + ".\n");
+    for (const auto& entry : std::filesystem::directory_iterator(itsFolder / "home"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("CLIPBRD")) << entry.path();
+    EXPECT_EQ(RunCli({"book", "verify", Book()}).itsExitStatus, 0);
+    EXPECT_EQ(RunCli({"book", "verify", book2}).itsExitStatus, 0);
 }
 
 TEST_F(PgnCli, OptionsOverrideTheSettings) {

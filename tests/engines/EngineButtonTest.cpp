@@ -7,16 +7,25 @@
 #include "engines/EngineButton.h"
 #include "engines/UciSession.h"
 #include "engines/WinboardSession.h"
+#include "platform/Clock.h"
+#include "support/FileHelpers.h"
 #include "support/RecordingUserInterface.h"
+#include "support/ScratchFolder.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace marvek {
 namespace {
 
 class TFakeHost : public TEngineButtonHost {
 public:
-    TEngineProtocol ChosenProtocol() override { return TEngineProtocol::kUci; }
-    std::string EngineCommand(TEngineProtocol) override { return "/usr/games/stockfish"; }
-    std::string TablebaseFolder() override { return {}; }
+    TEngineProtocol ChosenProtocol() override { return itsProtocol; }
+    std::string EngineCommand(TEngineProtocol protocol) override {
+        return protocol == TEngineProtocol::kUci ? "/usr/games/stockfish" : itsWinboardCommand;
+    }
+    std::string TablebaseFolder() override { return itsTablebaseFolder; }
     bool IsEngineWindowVisible(TEngineProtocol) override { return itsWindowVisible; }
     void ShowEngineWindow(TEngineProtocol, bool visible) override { itsWindowVisible = visible; }
     void ShowPlayButtons(bool visible) override { itsPlayButtons = visible; }
@@ -24,6 +33,9 @@ public:
     void ShowMessage(const std::string& text) override { itsMessages.push_back(text); }
     void RunEngineSettingsDialog() override { ++itsDialogs; }
 
+    TEngineProtocol itsProtocol = TEngineProtocol::kUci;
+    std::string itsWinboardCommand = "/usr/games/fairymax";
+    std::string itsTablebaseFolder;
     bool itsWindowVisible = false;
     bool itsPlayButtons = false;
     int itsStarts = 0;
@@ -63,6 +75,43 @@ TEST(EngineButtonTest, LeftClickStartsShowsAndStopsOtherClickRestarts) {
     EXPECT_EQ(host.itsStarts, 3);
     uci.StopEngine();
     EXPECT_TRUE(host.itsMessages.empty());
+}
+
+// The Winboard engine gets the tablebase folder as one "tbpath=" argument, spaces and all. The
+// engine here is fairymax behind a script that first writes down the arguments it was given.
+TEST(EngineButtonTest, ATablebaseFolderWithSpacesReachesTheWinboardEngineAsOneArgument) {
+    testsupport::TRecordingUserInterface ui;
+    testsupport::TScratchFolder scratch;
+    const std::string arguments = scratch / "arguments";
+    const std::string engine = scratch / "recording engine";
+    testsupport::WriteWholeFile(engine, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + ".new' && mv '" +
+                                            arguments + ".new' '" + arguments +
+                                            "'\nexec /usr/games/fairymax\n");
+    ASSERT_EQ(::chmod(engine.c_str(), 0755), 0);
+    const std::string folder = scratch / "Nalimov tables/3 and 4 men";
+    std::filesystem::create_directories(folder);
+    testsupport::WriteWholeFile(folder + "/kbk.nbb.emd", "");
+
+    TEngineOptions options;
+    options.itsStartupCommands = {"xboard", "new"};
+    TUciSession uciSession(options, nullptr);
+    TWinboardSession winboardSession(options, nullptr);
+    TEngineRunner uci(uciSession, TEngineProtocol::kUci);
+    TEngineRunner winboard(winboardSession, TEngineProtocol::kWinboard);
+    TFakeHost host;
+    host.itsProtocol = TEngineProtocol::kWinboard;
+    host.itsWinboardCommand = engine;
+    host.itsTablebaseFolder = folder;
+    TEngineButton button(host, uci, winboard);
+
+    button.LeftClick();
+    ASSERT_TRUE(winboard.IsEngineRunning());
+    // The script may still be on its way to the engine; a busy machine only makes it slower.
+    for (int i = 0; i < 400 && !std::filesystem::exists(arguments); ++i) Wait(50);
+    winboard.StopEngine();
+    EXPECT_EQ(testsupport::ReadWholeFile(arguments), "tbpath=" + folder + "\n");
+    EXPECT_TRUE(host.itsMessages.empty());
+    EXPECT_TRUE(ui.itsShown.empty());
 }
 
 } // namespace

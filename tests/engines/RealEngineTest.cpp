@@ -108,7 +108,7 @@ TEST(RealEngine, PolyglotDrivingStockfishOverWinboard) {
                        << "\nEngineDir = .\nBook = false\nLog = false\n[Engine]\n";
     TWinboardSession session(WinboardOptions(), nullptr);
     TEngineRunner runner(session, TEngineProtocol::kWinboard);
-    ASSERT_TRUE(runner.StartEngine(kPolyglot, ini));
+    ASSERT_TRUE(runner.StartEngine(kPolyglot, {ini}));
     AnalyseStartAndMate(runner, session, 1000);
 }
 
@@ -140,7 +140,7 @@ TEST(RealEngine, NoEngineAtAllLeavesUsUsable) {
     // sleep ignores "quit" and its pipes: it is ended for us.
     TWinboardSession sleeper(WinboardOptions(), nullptr);
     TEngineRunner sleeping(sleeper, TEngineProtocol::kWinboard);
-    ASSERT_TRUE(sleeping.StartEngine("/bin/sleep", "60"));
+    ASSERT_TRUE(sleeping.StartEngine("/bin/sleep", {"60"}));
     const pid_t sleepPid = sleeping.Pid();
     sleeping.StopEngine();
     EXPECT_TRUE(Gone(sleepPid));
@@ -165,7 +165,7 @@ TEST(RealEngine, EngineThatDiesOrFloods) {
     // yes writes endless lines: we read one buffer a tick and keep at most one line.
     TWinboardSession flooded(WinboardOptions(), nullptr);
     TEngineRunner flooding(flooded, TEngineProtocol::kWinboard);
-    ASSERT_TRUE(flooding.StartEngine("/usr/bin/yes", std::string(20000, 'y')));
+    ASSERT_TRUE(flooding.StartEngine("/usr/bin/yes", {std::string(20000, 'y')}));
     PollFor(flooding, 300);
     EXPECT_LE(flooding.PartialLine().size(), TLineSplitter::kMaxLineLength);
     const pid_t pid = flooding.Pid();

@@ -32,9 +32,12 @@ TEST_F(WinboardSessionTest, StartSendsStartupLinesPostAnalyzeAndStatusRequestsEa
     EXPECT_EQ(itsSent.size(), 4u);
     session.Tick(2001);
     EXPECT_EQ(itsSent.back(), ".");
-    EXPECT_EQ(session.StartArguments(), "");
+    EXPECT_TRUE(session.StartArguments().empty());
     options.itsTablebaseFolder = "/tb";
-    EXPECT_EQ(TWinboardSession(options, nullptr).StartArguments(), "tbpath=/tb");
+    EXPECT_EQ(TWinboardSession(options, nullptr).StartArguments(), std::vector<std::string>{"tbpath=/tb"});
+    // A folder with spaces is still one argument.
+    EXPECT_EQ(TWinboardSession::StartArguments("/home/me/Nalimov tables/3 men"),
+              std::vector<std::string>{"tbpath=/home/me/Nalimov tables/3 men"});
 }
 
 TEST_F(WinboardSessionTest, EditModeForBlackToMoveAndSetboardOnceTheEngineAcceptsIt) {

@@ -20,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "storage/StorageSession.h"
+#include "support/FileHelpers.h"
 #include "support/RecordingUserInterface.h"
 #include "support/ScratchFolder.h"
 
@@ -211,6 +212,37 @@ TEST_F(MainFormTest, AFailingCommandIsShownAndTheProgramGoesOn) {
     form.Action("HelpSpeedButton")->trigger();
     ASSERT_FALSE(form.itsHelp.empty());
     EXPECT_TRUE(form.isVisible());
+}
+
+// A box runs an event loop of its own, through which later starts of the program are handed
+// over; fifteen of them naming a file that is no book show one box, not a stack of fifteen.
+TEST_F(MainFormTest, HandOversWhileABoxIsUpShowOneBox) {
+    class TBoxRunningEvents : public TRecordingUserInterface {
+    public:
+        void ShowInformationBox(const std::string& title, const std::string& text, int helpContext) override {
+            TRecordingUserInterface::ShowInformationBox(title, text, helpContext);
+            ++itsDepth;
+            itsMostDepth = std::max(itsMostDepth, itsDepth);
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            --itsDepth;
+        }
+        int itsDepth = 0;
+        int itsMostDepth = 0;
+    };
+    TTestMainForm form;
+    Start(form);
+    TBoxRunningEvents boxes;
+    const QString broken = QString::fromStdString(itsFolder.Path() + "Broken.2MD");
+    testsupport::WriteWholeFile(broken.toStdString(), "not a book");
+    for (int start = 0; start < 15; ++start)
+        QMetaObject::invokeMethod(
+            &form, [&form, broken] { form.ActivationRequested({broken}); }, Qt::QueuedConnection);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+    ASSERT_EQ(boxes.itsShown.size(), 1u);
+    EXPECT_EQ(boxes.itsShown[0].itsHelpContext, EDatabaseProblem::kDefaultHelpContext);
+    EXPECT_EQ(boxes.itsMostDepth, 1);
+    EXPECT_TRUE(form.Frame().BookWindows().empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // TSingleInstance: real program starts meeting over the per-user socket, and a listener that
 // shrugs off stray clients.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -179,6 +180,45 @@ TEST(SingleInstance, ListenerDropsStrayClientsAndStillServesARealRequest) {
     EXPECT_EQ(requests.at(0).at(0).toStringList(), books);
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() >= 3; }, 5000));
     EXPECT_EQ(client.readAll(), "ok\n");
+}
+
+// A connection that comes when no file descriptor is left cannot be taken at once; the listener
+// keeps its socket, takes the connection when it can, and serves the starts after it.
+TEST(SingleInstance, ListenerOutOfDescriptorsKeepsListening) {
+    TScratchFolder scratch;
+    TScopedEnvironment runtime("XDG_RUNTIME_DIR", scratch.Path());
+    TSingleInstance instance;
+    ASSERT_TRUE(instance.Listen());
+    QSignalSpy requests(&instance, &TSingleInstance::ActivationRequested);
+
+    QLocalSocket client;
+    client.connectToServer(TSingleInstance::ServerPath());
+    ASSERT_TRUE(client.waitForConnected(2000));
+    rlimit limits{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit exhausted = limits;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+
+    EXPECT_TRUE(instance.IsListening());
+    EXPECT_TRUE(QFileInfo::exists(TSingleInstance::ServerPath()));
+    client.write(TSingleInstance::EncodeRequest({"/b/First.2MD"}));
+    ASSERT_TRUE(requests.wait(5000));
+    EXPECT_EQ(requests.at(0).at(0).toStringList(), QStringList{"/b/First.2MD"});
+
+    QLocalSocket later;
+    later.connectToServer(TSingleInstance::ServerPath());
+    ASSERT_TRUE(later.waitForConnected(2000));
+    later.write(TSingleInstance::EncodeRequest({"/b/Later.2MD"}));
+    ASSERT_TRUE(requests.wait(5000));
+    EXPECT_EQ(requests.at(1).at(0).toStringList(), QStringList{"/b/Later.2MD"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later.bytesAvailable() >= 3; }, 5000));
+    EXPECT_EQ(later.readAll(), "ok\n");
 }
 
 TEST(SingleInstance, MultiInAnyLetterCaseAllowsASecondInstance) {

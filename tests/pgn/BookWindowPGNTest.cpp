@@ -8,6 +8,8 @@
 #include "platform/FileSystem.h"
 #include "support/FileHelpers.h"
 
+#include <filesystem>
+
 namespace marvek::test {
 namespace {
 
@@ -37,6 +39,20 @@ protected:
         return line;
     }
 
+    // The import's message names the work file it read, one of its own in the program folder.
+    bool ImportedFromAWorkFile(const std::string& text, int games) const {
+        const std::string start = std::to_string(games) + " games were imported from \r" + itsHome.Path() +
+                                  kClipboardWorkFilePrefix;
+        const std::string end = std::string(kClipboardWorkFileSuffix) + " into Book.";
+        return text.size() == start.size() + 6 + end.size() && text.starts_with(start) && text.ends_with(end);
+    }
+    int WorkFilesLeft() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(itsHome.Path()))
+            if (entry.path().filename().string().starts_with("CLIPBRD")) ++count;
+        return count;
+    }
+
     testsupport::TScratchFolder itsHome;
     TScopedEnvironment itsHomeVariable{"MARVEK_HOME", itsHome.Path()};
 };
@@ -61,9 +77,8 @@ TEST_F(BookWindowPGNTest, ClipboardGamesLeaveTheWindowWhereTheLastNewGameLeftThe
         EXPECT_TRUE(ImportClipboardIntoBookWindow(Window(), c.itsGames, Options(), {}, nullptr));
         EXPECT_EQ(Line(), c.itsLine);
         ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_EQ(Texts()[0],
-                  "2 games were imported from \r" + itsHome / kClipboardWorkFileName + " into Book.");
-        EXPECT_EQ(ReadWholeFile(itsHome / kClipboardWorkFileName), c.itsGames);
+        EXPECT_TRUE(ImportedFromAWorkFile(Texts()[0], 2)) << Texts()[0];
+        EXPECT_EQ(WorkFilesLeft(), 0);
     }
     // The new moves are candidates of the positions they were played from.
     EXPECT_EQ(Window().CurrentPosition(), PositionAfter("e4"));
@@ -76,8 +91,8 @@ TEST_F(BookWindowPGNTest, ClipboardMovesWithoutTagsAreOneGame) {
                                               Options(), {}, nullptr));
     EXPECT_EQ(Line(), "e4 c5");
     ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(Texts()[0], "1 games were imported from \r" + itsHome / kClipboardWorkFileName + " into Book.");
-    EXPECT_EQ(ReadWholeFile(itsHome / kClipboardWorkFileName),
+    EXPECT_TRUE(ImportedFromAWorkFile(Texts()[0], 1)) << Texts()[0];
+    EXPECT_EQ(ClipboardPgnText("Copied from a page:\r\n1. e4 c5 2. Nf3 d6 1-0\r\n"),
               "[Event \"?\"]\nCopied from a page:\r\n1. e4 c5 2. Nf3 d6 1-0\r\n");
     EXPECT_EQ(ClipboardPgnText("1. d4 {\n[%clk 0:03]} d5 *"), "1. d4 {\n[%clk 0:03]} d5 *");
 }

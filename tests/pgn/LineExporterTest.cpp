@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace marvek::test {
 namespace {
 
@@ -96,14 +99,66 @@ TEST(LineExporterMove, TheBookWindowsTextBecomesAnEnglishPgnMove) {
     EXPECT_EQ(TLineExporter::PgnMove("Dxd8+", german), "Qxd8+");
 }
 
-// The clipboard's text lands in the program folder's work file, replaced each time.
-TEST(ClipboardWorkFile, ReplacesTheWorkFileInTheProgramFolder) {
+std::vector<std::string> WorkFileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("CLIPBRD")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each import has a work file of its own in the program folder, which goes when the import is done.
+TEST(ClipboardWorkFile, EachImportHasItsOwnFileRemovedAfterwards) {
     TScratchFolder home;
     testsupport::TScopedEnvironment env("MARVEK_HOME", home.Path());
-    WriteClipboardWorkFile("first, longer text");
-    const std::string path = WriteClipboardWorkFile("1. e4 e5 *\n");
-    EXPECT_FALSE(path.empty());
-    EXPECT_EQ(ReadWholeFile(home / "CLIPBRD.PGN"), "1. e4 e5 *\n");
+    TRecordingUserInterface ui;
+    {
+        TClipboardWorkFile first("first, longer text");
+        TClipboardWorkFile second("1. e4 e5 *\n");
+        ASSERT_FALSE(first.Path().empty());
+        ASSERT_FALSE(second.Path().empty());
+        EXPECT_NE(first.Path(), second.Path());
+        EXPECT_TRUE(first.Path().starts_with(home / "CLIPBRD-")) << first.Path();
+        EXPECT_TRUE(first.Path().ends_with(".PGN")) << first.Path();
+        EXPECT_EQ(ReadWholeFile(first.Path()), "first, longer text");
+        EXPECT_EQ(ReadWholeFile(second.Path()), "1. e4 e5 *\n");
+        EXPECT_EQ(WorkFileNames(home.Path()).size(), 2u);
+    }
+    EXPECT_TRUE(WorkFileNames(home.Path()).empty());
+    EXPECT_TRUE(ui.itsShown.empty());
+}
+
+// Work files a crashed run left behind go when the next one is made; one a live import holds
+// stays, and so do files of other names.
+TEST(ClipboardWorkFile, FilesLeftByACrashedRunAreSweptAway) {
+    TScratchFolder home;
+    testsupport::TScopedEnvironment env("MARVEK_HOME", home.Path());
+    TRecordingUserInterface ui;
+    for (const char* name :
+         {"CLIPBRD-a1B2c3.PGN", "CLIPBRD-zzzzzz.PGN", "CLIPBRD.PGN", "CLIPBRD-abc.PGN", "CLIPBRD-abcdef.TXT"})
+        testsupport::WriteWholeFile(home / name, "left behind");
+    TClipboardWorkFile live("held");
+    // The live file keeps its lock: a sweep (here, by the next import) must leave it.
+    const std::string liveName = live.Path().substr(home.Path().size());
+    TClipboardWorkFile next("next");
+    std::vector<std::string> expected = {"CLIPBRD-abc.PGN", "CLIPBRD-abcdef.TXT", "CLIPBRD.PGN", liveName,
+                                         next.Path().substr(home.Path().size())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(WorkFileNames(home.Path()), expected);
+    EXPECT_EQ(ReadWholeFile(live.Path()), "held");
+    EXPECT_EQ(RemoveAbandonedClipboardWorkFiles(), 0);
+}
+
+TEST(ClipboardWorkFile, AProgramFolderThatTakesNoFilesIsReported) {
+    TScratchFolder home;
+    // A folder under a plain file cannot be made, whoever runs the test.
+    testsupport::WriteWholeFile(home / "file", "");
+    testsupport::TScopedEnvironment env("MARVEK_HOME", home / "file/folder/");
+    TRecordingUserInterface ui;
+    TClipboardWorkFile file("1. e4 *\n");
+    EXPECT_TRUE(file.Path().empty());
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"Could not create a temporary work file in the program's directory."});
 }
 
 } // namespace

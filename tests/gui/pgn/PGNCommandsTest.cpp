@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <deque>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -201,7 +202,9 @@ TEST_F(PGNCommandsTest, ClipboardGamesAreImportedAndTheWindowFollowsTheLastNewLi
     EXPECT_EQ(itsCommands->itsDialogs, QStringList{"PrePGNClipboardImportDialog"});
     EXPECT_EQ(itsWindow->PlyCount(), 1) << "on the first move new to the book: 1. d4";
     EXPECT_EQ(itsWindow->LineMoveText(1).substr(0, 2), "d4");
-    EXPECT_EQ(ReadWholeFile(itsFolder / "CLIPBRD.PGN"), games.toStdString());
+    // The import's work file is gone with it.
+    for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("CLIPBRD")) << entry.path();
 }
 
 TEST_F(PGNCommandsTest, TheExportDialogKeepsItsValuesAndWritesTheLine) {
