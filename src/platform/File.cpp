@@ -26,17 +26,33 @@ bool Injected(int& counter, int failAt) {
     return (failAt > 0 && counter == failAt) || Crashed();
 }
 
+// Whether the path still names the file open on handle.
+bool StillAt(int handle, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(handle, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int OpenLocked(const std::string& path, int flags, int* fd) {
-    int handle = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (handle < 0) return errno;
-    // A database belongs to one user at a time; a second open must fail, not share it.
-    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        int code = errno;
+    // A holder may remove the file between our open and our lock (a failed index build removes
+    // its control file): a lock on a file that is gone locks nothing, so look again.
+    for (int attempt = 0;; ++attempt) {
+        int handle = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        if (handle < 0) return errno;
+        // A database belongs to one user at a time; a second open must fail, not share it.
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            int code = errno;
+            ::close(handle);
+            return code == EWOULDBLOCK ? EWOULDBLOCK : code;
+        }
+        if (StillAt(handle, path)) {
+            *fd = handle;
+            return 0;
+        }
         ::close(handle);
-        return code == EWOULDBLOCK ? EWOULDBLOCK : code;
+        if ((flags & O_CREAT) == 0 || attempt >= 3) return ENOENT;
     }
-    *fd = handle;
-    return 0;
 }
 
 } // namespace
@@ -255,7 +271,7 @@ int TFile::WriteGathered(int64_t offset, const void* data, size_t count) {
 }
 
 int TFile::WriteDirect(int64_t offset, const void* data, size_t count) {
-    if (Injected(gFaults.itsWrites, gFaults.itsFailWriteAt)) return EIO;
+    if (Injected(gFaults.itsWrites, gFaults.itsFailWriteAt)) return gFaults.itsFailErrno;
     const auto* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (done < count) {
@@ -283,14 +299,14 @@ int TFile::Truncate(int64_t size) {
     if (itsFd < 0) return EBADF;
     if (int code = WritePending(); code != 0) return code;
     itsAheadSize = 0;
-    if (Injected(gFaults.itsTruncates, gFaults.itsFailTruncateAt)) return EIO;
+    if (Injected(gFaults.itsTruncates, gFaults.itsFailTruncateAt)) return gFaults.itsFailErrno;
     return ::ftruncate(itsFd, size) == 0 ? 0 : errno;
 }
 
 int TFile::Flush() {
     if (itsFd < 0) return EBADF;
     if (int code = WritePending(); code != 0) return code;
-    if (Injected(gFaults.itsFlushes, gFaults.itsFailFlushAt)) return EIO;
+    if (Injected(gFaults.itsFlushes, gFaults.itsFailFlushAt)) return gFaults.itsFailErrno;
     return ::fdatasync(itsFd) == 0 ? 0 : errno;
 }
 
@@ -299,7 +315,7 @@ int RemoveFile(const std::string& path) {
 }
 
 int RenameFile(const std::string& from, const std::string& to) {
-    if (Injected(gFaults.itsRenames, gFaults.itsFailRenameAt)) return EIO;
+    if (Injected(gFaults.itsRenames, gFaults.itsFailRenameAt)) return gFaults.itsFailErrno;
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,9 +92,11 @@ int RenameFile(const std::string& from, const std::string& to);
 int CopyFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
 
-// Test seam: counts calls of each kind and fails the chosen one with EIO. A count of 0 means
-// "never fail". Counters count from the moment they are set.
+// Test seam: counts calls of each kind and fails the chosen one with itsFailErrno (EIO unless a
+// test wants, say, a full disk). A count of 0 means "never fail". Counters count from the moment
+// they are set.
 struct TFileFaults {
+    int itsFailErrno = EIO;
     int itsFailWriteAt = 0;
     int itsFailFlushAt = 0;
     int itsFailTruncateAt = 0;
