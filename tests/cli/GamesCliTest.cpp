@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "support/FileHelpers.h"
 #include "support/RunProcess.h"

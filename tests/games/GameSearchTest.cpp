@@ -276,8 +276,7 @@ TEST_F(GameSearchTest, DamagedFilesGiveTheirMessages) {
     EXPECT_EQ(itsUi.Texts(), (std::vector<std::string>{
                                  "Bad PGN Header",
                                  "The index of " + gm2 +
-                                     " is damaged (index file: holds 12 bytes, fewer than a key header "
-                                     "needs).",
+                                     " is damaged (key 1: its header lies past the end of the index file).",
                                  "Programmer Message: Overran buffer while parsing moves."}));
     EXPECT_EQ(Whites(), (std::vector<std::string>{"A"}));
     EXPECT_EQ(outcome.itsAddedToPGN, 1);
