@@ -1,5 +1,6 @@
 #include "DbCommands.h"
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -153,8 +154,14 @@ void AddDbCommands(CLI::App& app, int& result) {
         auto json = std::make_shared<bool>(false);
         AddFileOptions(cmd, *options);
         cmd->add_flag("--variable", options->itsVariable, "Records are variable-length chains of slots");
+        cmd->add_flag("--equal-counts", options->itsEqualKeyCounts,
+                      "Every key index holds one entry per record or game (on for a game index, GMD)");
         cmd->add_flag("--json", *json, "Print a JSON object");
         cmd->callback([options, json, &result] {
+            // A game file's index holds each game once in every key.
+            std::string dataExt = options->itsDataExt;
+            for (char& c : dataExt) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (dataExt == "GMD") options->itsEqualKeyCounts = true;
             TVerifyReport report = VerifyDatabase(*options);
             if (!report.Opened()) throw EMarvekError("cannot verify: " + report.itsOpenError);
             if (*json) {

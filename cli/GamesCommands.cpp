@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "games/GameSearch.h"
 #include "games/PGN2GM2Converter.h"
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "storage/Isam.h"
 #include "storage/StorageSession.h"
@@ -41,31 +44,61 @@ bool IndexFile(const std::string& file, int& result) {
     TPGN2GM2Converter converter(&progress, 0);
     TConversionResult outcome;
     bool built = converter.BuildIndex(file, &outcome);
-    if (outcome.itsRan)
+    // A build that failed leaves the file unindexed: its count of games would mislead.
+    if (built)
         std::cout << outcome.itsGamesConverted << " games converted in " << outcome.itsSeconds << " seconds"
                   << (outcome.itsStopped ? " (stopped)" : "") << '\n';
     result = !built ? 1 : outcome.itsStopped ? 130 : 0;
     return built;
 }
 
-void RunStatus(const std::string& file, int& result) {
+void UseYesPolicy(bool yes) {
+    if (!yes) return;
+    if (auto* console = dynamic_cast<TConsoleUserInterface*>(&UserInterface()))
+        console->SetPolicy(TAnswerPolicy::kYes);
+}
+
+void RunStatus(const std::string& file, bool yes, int& result) {
     if (!FileExists(file)) throw EMarvekError("no game file at " + file);
-    bool indexed = TGameIndex::KindOf(file) == TGameFileKind::kPGN && TGameIndex::IsIndexed(file);
-    std::cout << "file: " << file << '\n';
-    std::cout << "indexed: " << (indexed ? "yes" : "no") << '\n';
+    UseYesPolicy(yes);
+    bool pgn = TGameIndex::KindOf(file) == TGameFileKind::kPGN;
     TStorageSession storage;
-    TGameIndex index;
-    if (index.Open(file, true))
-        std::cout << "games: " << BTKeyEntryCount(index.Database(), kWhiteKey) << '\n';
-    uint32_t stamp = 0;
-    if (FileStamp(file, &stamp) == 0) std::cout << "stamp: " << stamp << '\n';
-    std::string control;
-    if (ReadFileBytes(TGameIndex::ControlFileName(file), &control, 8) == 0 && control.size() == 4) {
-        uint32_t stored = 0;
-        for (int i = 3; i >= 0; --i) stored = stored << 8 | uint8_t(control[std::size_t(i)]);
-        std::cout << "indexed stamp: " << stored << '\n';
+    // A damaged index is built again when the user agrees, once.
+    bool buildFailed = false;
+    for (int attempt = 0;; ++attempt) {
+        // Held while the index is looked at, so that no build is halfway through it.
+        TFile held;
+        if (pgn && TGameIndex::LockForReading(file, held) == EWOULDBLOCK)
+            throw EMarvekError(TGameIndex::InUseText(file));
+        bool indexed = pgn && TGameIndex::IsIndexed(file);
+        TIndexCheck check = TGameIndex::Check(file);
+        if (check.itsHealth == TIndexHealth::kInUse) throw EMarvekError(TGameIndex::InUseText(file));
+        bool damaged = check.itsHealth == TIndexHealth::kDamaged;
+        if (damaged && pgn && attempt == 0) {
+            held.Close();
+            if (UserInterface().AskYesNo(TGameIndex::DamagedText(file, check.itsFault) +
+                                         "  Rebuild it now?")) {
+                int built = 0;
+                buildFailed = !IndexFile(file, built);
+                continue;
+            }
+        } else if (damaged) {
+            std::cerr << TGameIndex::DamagedText(file, check.itsFault) << '\n';
+        }
+        std::cout << "file: " << file << '\n';
+        std::cout << "indexed: " << (damaged ? "damaged" : indexed ? "yes" : "no") << '\n';
+        if (check.itsHealth == TIndexHealth::kSound) std::cout << "games: " << check.itsGames << '\n';
+        uint32_t stamp = 0;
+        if (FileStamp(file, &stamp) == 0) std::cout << "stamp: " << stamp << '\n';
+        std::string control;
+        if (ReadFileBytes(TGameIndex::ControlFileName(file), &control, 8) == 0 && control.size() == 4) {
+            uint32_t stored = 0;
+            for (int i = 3; i >= 0; --i) stored = stored << 8 | uint8_t(control[std::size_t(i)]);
+            std::cout << "indexed stamp: " << stored << '\n';
+        }
+        result = damaged || buildFailed ? 1 : 0;
+        return;
     }
-    result = 0;
 }
 
 struct TSearchArguments {
@@ -103,10 +136,7 @@ std::string MoveOrderArgument(const std::string& line) {
 }
 
 void RunSearch(const TSearchArguments& a, int& result) {
-    if (a.itsYes) {
-        if (auto* console = dynamic_cast<TConsoleUserInterface*>(&UserInterface()))
-            console->SetPolicy(TAnswerPolicy::kYes);
-    }
+    UseYesPolicy(a.itsYes);
     TSearchCriteria criteria;
     SplitRange(a.itsWhite, criteria.itsWhiteFrom, criteria.itsWhiteTo);
     SplitRange(a.itsBlack, criteria.itsBlackFrom, criteria.itsBlackTo);
@@ -189,7 +219,7 @@ void RunSearch(const TSearchArguments& a, int& result) {
         if (outcome.itsPGNWritten) std::cout << "Games Added To PGN File: " << outcome.itsAddedToPGN << '\n';
     }
     if (!outcome.itsMessage.empty()) std::cerr << outcome.itsMessage << '\n';
-    result = outcome.itsStopped ? 130 : 0;
+    result = outcome.itsStopped ? 130 : outcome.itsProblemFiles > 0 ? 1 : 0;
 }
 
 void RunList(int& result) {
@@ -244,7 +274,9 @@ void AddGamesCommands(CLI::App& app, int& result) {
 
     auto* status = games->add_subcommand("status", "Whether a game file is indexed, its games and stamps");
     status->add_option("FILE", *file, "The game file")->required();
-    status->callback([file, &result] { RunStatus(*file, result); });
+    auto statusYes = std::make_shared<bool>(false);
+    status->add_flag("--yes", *statusYes, "Rebuild a damaged index without asking");
+    status->callback([file, statusYes, &result] { RunStatus(*file, *statusYes, result); });
 
     auto a = std::make_shared<TSearchArguments>();
     auto* search =
@@ -259,7 +291,8 @@ void AddGamesCommands(CLI::App& app, int& result) {
     search->add_option("--moves", a->itsMoves, "Opening move order, such as \"e4 c5 Nf3\"");
     search->add_option("--pgn", a->itsPGN, "Append the games found to this PGN file");
     search->add_flag("--json", a->itsJson, "Machine-readable output");
-    search->add_flag("--yes", a->itsYes, "Index files that need it without asking");
+    search->add_flag("--yes", a->itsYes,
+                     "Index files that need it (or whose index is damaged) without asking");
     search->callback([a, &result] { RunSearch(*a, result); });
 
     games->add_subcommand("list", "Show the list of game files")->callback([&result] { RunList(result); });

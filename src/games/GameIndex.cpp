@@ -6,6 +6,7 @@
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "storage/Verifier.h"
 
 namespace marvek {
 
@@ -55,9 +56,11 @@ bool TGameIndex::Open(const std::string& gameFile, bool readOnly) {
     return itsDb != nullptr;
 }
 
-void TGameIndex::Close() {
-    if (itsDb != nullptr) BTCloseDatabase(itsDb);
+bool TGameIndex::Close() {
+    if (itsDb == nullptr) return true;
+    BTCloseDatabase(itsDb);
     itsDb = nullptr;
+    return IsamOK();
 }
 
 bool TGameIndex::IsComplete() const {
@@ -76,6 +79,80 @@ int TGameIndex::AddGame(uint32_t offset, std::string_view white, std::string_vie
         if (!IsamOK()) return keyNr;
     }
     return 0;
+}
+
+TIndexCheck TGameIndex::Check(const std::string& gameFile) {
+    TIndexCheck check;
+    std::string base = BaseName(gameFile);
+    if (!FileExists(base + ".GMD") && !FileExists(base + ".GMX")) return check;
+    TVerifyOptions options;
+    options.itsBase = base;
+    options.itsDataExt = "GMD";
+    options.itsIndexExt = "GMX";
+    options.itsJournalExt = "GM$";
+    TVerifyReport report = ReadDatabaseHeaders(options);
+    auto damaged = [&check](std::string fault) {
+        check.itsHealth = TIndexHealth::kDamaged;
+        check.itsFault = std::move(fault);
+        return check;
+    };
+    if (!report.Opened()) {
+        if (report.itsOpenError.find("in use") != std::string::npos) {
+            check.itsHealth = TIndexHealth::kInUse;
+            return check;
+        }
+        return damaged(report.itsOpenError);
+    }
+    if (!report.itsFaults.empty()) return damaged(report.itsFaults.front());
+    if (!report.itsIndexPresent) return damaged("its key file " + report.itsFiles.itsIndex + " is missing");
+    const TDataHeader& data = report.itsHeader;
+    if (data.itsIndexCount != kKeyCount || data.itsSlotBytes != kSlotBytes ||
+        report.itsKeys.size() != std::size_t(kKeyCount))
+        return damaged("it does not have the five keys of a game index");
+    if (data.itsHighSlot != 0 || data.itsFreeCount != 0)
+        return damaged("its data file holds " + std::to_string(data.itsHighSlot) +
+                       " slots, a game index none");
+
+    int64_t rowBytes = 0;
+    int32_t pages = 0;
+    for (const TKeyIndexReport& key : report.itsKeys) {
+        const TKeyHeader& h = key.itsHeader;
+        std::string name = "key " + std::to_string(key.itsKeyNr);
+        if (h.itsDupsAllowed == 0) return damaged(name + " does not allow duplicates");
+        // Every page in use holds 1 to 62 entries, and an index has a root exactly when it has
+        // entries.
+        int64_t inUse = int64_t(h.itsPageCount) - h.itsFreeCount;
+        if ((h.itsEntryCount == 0) != (h.itsRootPage == 0) || inUse < 0 ||
+            (h.itsEntryCount > 0 && (inUse == 0 || h.itsEntryCount < inUse || h.itsEntryCount > 62 * inUse)))
+            return damaged(name + " holds " + std::to_string(h.itsEntryCount) + " entries on " +
+                           std::to_string(inUse) + " pages");
+        const TKeyHeader& first = report.itsKeys.front().itsHeader;
+        if (h.itsEntryCount != first.itsEntryCount)
+            return damaged("key 1 holds " + std::to_string(first.itsEntryCount) + " games, " + name + " " +
+                           std::to_string(h.itsEntryCount));
+        rowBytes += h.itsPageBytes;
+        pages = std::max(pages, h.itsPageCount);
+    }
+    int64_t needed = (int64_t(pages) + 1) * rowBytes;
+    if (report.itsIndexBytes != needed)
+        return damaged("its key file holds " + std::to_string(report.itsIndexBytes) +
+                       " bytes, its headers give " + std::to_string(needed));
+    check.itsHealth = TIndexHealth::kSound;
+    check.itsGames = report.itsKeys.front().itsHeader.itsEntryCount;
+    return check;
+}
+
+void TGameIndex::Erase(const std::string& gameFile) {
+    SetExtensions();
+    BTEraseDatabase(BaseName(gameFile));
+}
+
+std::string TGameIndex::DamagedText(const std::string& gameFile, const std::string& fault) {
+    return "The index of " + gameFile + " is damaged (" + fault + ").";
+}
+
+std::string TGameIndex::InUseText(const std::string& gameFile) {
+    return gameFile + " is being indexed or searched by another program.  Try again when it has finished.";
 }
 
 TGameFileKind TGameIndex::KindOf(const std::string& gameFile) {
@@ -146,20 +223,27 @@ bool TGameIndex::IsIndexed(const std::string& pgnFile) {
     return FileStamp(pgnFile, &stamp) == 0 && stamp == stored;
 }
 
-int TGameIndex::WriteControlFile(const std::string& pgnFile, TControlStage* stage) {
+int TGameIndex::LockForBuilding(const std::string& pgnFile, TFile& control) {
+    // Created, or emptied once the lock is ours: the old stamp goes before the old index does.
+    return control.Create(ControlFileName(pgnFile));
+}
+
+int TGameIndex::LockForReading(const std::string& pgnFile, TFile& control) {
+    return control.Open(ControlFileName(pgnFile), TFileMode::kReadOnly);
+}
+
+int TGameIndex::WriteControlFile(const std::string& pgnFile, TFile& control, TControlStage* stage) {
     *stage = TControlStage::kOpen;
     uint32_t stamp = 0;
-    int code = FileStamp(pgnFile, &stamp);
-    TFile file;
-    if (code == 0) code = file.Create(ControlFileName(pgnFile));
+    int code = control.IsOpen() ? FileStamp(pgnFile, &stamp) : EBADF;
     if (code != 0) return code;
     *stage = TControlStage::kWrite;
     const uint8_t bytes[4] = {uint8_t(stamp), uint8_t(stamp >> 8), uint8_t(stamp >> 16),
                               uint8_t(stamp >> 24)};
-    code = file.WriteAt(0, bytes, sizeof bytes);
+    code = control.WriteAt(0, bytes, sizeof bytes);
     if (code != 0) return code;
     *stage = TControlStage::kClose;
-    code = file.Close();
+    code = control.Close();
     if (code == 0) *stage = TControlStage::kNone;
     return code;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "app/UserInterface.h"
 #include "games/GameCopier.h"
@@ -140,8 +141,13 @@ public:
     bool itsEnded = false; // stopped, cancelled or aborted
 
 private:
-    // False when the file is to be skipped; ends the search on Cancel.
-    bool MakeIndexed(const std::string& name);
+    // Makes sure the file has a sound index, building it when the user agrees, and holds a PGN
+    // file's control file in `held` while it is searched. False when the file is to be skipped;
+    // ends the search on Cancel.
+    bool MakeIndexed(const std::string& name, bool gm2, TFile& held);
+    void BuildIndex(const std::string& name);
+    // Shows why a file cannot be searched and counts it; false.
+    bool Problem(const std::string& text);
     void SearchFile(std::size_t fileIndex, const std::string& name, bool useResume);
     void TestGame(std::size_t fileIndex, bool gm2, TFile& game, const TIsamKey& key, RecRef ref,
                   std::size_t pass);
@@ -153,9 +159,54 @@ void TGameSearch::TRun::ShowCounts() {
     s.itsProgress->SetCounter(kAddedToList, itsOutcome.itsAddedToList);
 }
 
-bool TGameSearch::TRun::MakeIndexed(const std::string& name) {
+bool TGameSearch::TRun::Problem(const std::string& text) {
+    UserInterface().ShowMessage(text);
+    ++itsOutcome.itsProblemFiles;
+    return false;
+}
+
+void TGameSearch::TRun::BuildIndex(const std::string& name) {
+    if (s.itsIndexBuilder) {
+        s.itsIndexBuilder(name);
+    } else {
+        TPGN2GM2Converter converter(s.itsProgress);
+        converter.BuildIndex(name);
+    }
+    if (s.itsProgress != nullptr) {
+        s.itsProgress->Start("Searching...");
+        s.itsProgress->SetText(0, c.itsPGNFile);
+        ShowCounts();
+    }
+}
+
+bool TGameSearch::TRun::MakeIndexed(const std::string& name, bool gm2, TFile& held) {
     // A build that keeps failing would make a "Yes to all" policy ask for ever.
-    for (int attempt = 0; !TGameIndex::IsIndexed(name); ++attempt) {
+    for (int attempt = 0;; ++attempt) {
+        bool indexed = gm2;
+        if (!gm2) {
+            int code = TGameIndex::LockForReading(name, held);
+            if (code == EWOULDBLOCK) return Problem(TGameIndex::InUseText(name));
+            indexed = code == 0 && TGameIndex::IsIndexed(name);
+        }
+        if (indexed) {
+            TIndexCheck check = TGameIndex::Check(name);
+            if (check.itsHealth == TIndexHealth::kSound) return true;
+            held.Close();
+            if (check.itsHealth == TIndexHealth::kInUse) return Problem(TGameIndex::InUseText(name));
+            if (check.itsHealth == TIndexHealth::kMissing)
+                return Problem("There Was A Problem Opening The Game File.");
+            std::string damaged = TGameIndex::DamagedText(name, check.itsFault);
+            // Only a PGN file's index can be built again.
+            if (gm2 || attempt >= 3) return Problem(damaged);
+            if (!UserInterface().AskYesNo(damaged + "  Rebuild it now?")) {
+                ++itsOutcome.itsProblemFiles;
+                UserInterface().ShowMessage("This file was skipped: " + name);
+                return false;
+            }
+            BuildIndex(name);
+            continue;
+        }
+        held.Close();
         TAnswer answer = attempt >= 3
                              ? TAnswer::kNo
                              : UserInterface().Ask(name + " is not indexed. Create indexes now?",
@@ -168,19 +219,8 @@ bool TGameSearch::TRun::MakeIndexed(const std::string& name) {
             UserInterface().ShowMessage("This file was skipped: " + name);
             return false;
         }
-        if (s.itsIndexBuilder) {
-            s.itsIndexBuilder(name);
-        } else {
-            TPGN2GM2Converter converter(s.itsProgress);
-            converter.BuildIndex(name);
-        }
-        if (s.itsProgress != nullptr) {
-            s.itsProgress->Start("Searching...");
-            s.itsProgress->SetText(0, c.itsPGNFile);
-            ShowCounts();
-        }
+        BuildIndex(name);
     }
-    return true;
 }
 
 void TGameSearch::TRun::SearchFiles() {
@@ -188,13 +228,14 @@ void TGameSearch::TRun::SearchFiles() {
     for (std::size_t i = first; i < s.itsFiles.Count() && !itsEnded; ++i) {
         if (!s.itsFiles.IsChecked(i)) continue;
         const std::string& name = s.itsFiles.Name(i);
-        if (TGameIndex::KindOf(name) != TGameFileKind::kGM2) {
-            if (!FileExists(name)) {
-                UserInterface().ShowMessage("This PGN file does not exist.\r" + name);
-                continue;
-            }
-            if (!MakeIndexed(name)) continue;
+        bool gm2 = TGameIndex::KindOf(name) == TGameFileKind::kGM2;
+        if (!gm2 && !FileExists(name)) {
+            UserInterface().ShowMessage("This PGN file does not exist.\r" + name);
+            continue;
         }
+        // Held while the index is read, so that no build replaces it meanwhile.
+        TFile held;
+        if (!MakeIndexed(name, gm2, held)) continue;
         SearchFile(i, name, itsResume && i == first);
         // Only the first file searched continues from the resume point.
         itsResume.reset();
@@ -204,14 +245,14 @@ void TGameSearch::TRun::SearchFiles() {
 void TGameSearch::TRun::SearchFile(std::size_t fileIndex, const std::string& name, bool useResume) {
     TGameIndex index;
     if (!index.Open(name, true)) {
-        UserInterface().ShowMessage("There Was A Problem Opening The Game File.");
+        Problem("There Was A Problem Opening The Game File.");
         return;
     }
     bool gm2 = TGameIndex::KindOf(name) == TGameFileKind::kGM2;
     TFile game;
     if (game.Open(name, TFileMode::kReadShared) != 0) {
-        UserInterface().ShowMessage(gm2 ? "There Was A Problem Opening The GM2 File."
-                                        : "There Was A Problem Opening The PGN File.");
+        Problem(gm2 ? "There Was A Problem Opening The GM2 File."
+                    : "There Was A Problem Opening The PGN File.");
         return;
     }
     IsamDatabase* db = index.Database();

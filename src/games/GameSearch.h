@@ -55,6 +55,9 @@ struct TSearchOutcome {
     int64_t itsIllegalGames = 0; // GM2 games whose moves stopped at an illegal one when written
     bool itsStopped = false;
     bool itsPGNWritten = false;
+    // Files that could not be searched: a damaged index not rebuilt, an index another program
+    // is building or reading, a file that could not be opened.
+    int64_t itsProblemFiles = 0;
     // "The search was interrupted." when stopped, else empty.
     std::string itsMessage;
 };

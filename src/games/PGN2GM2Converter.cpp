@@ -1,10 +1,15 @@
 // Building the key index of a PGN file, and the build-index command.
 #include "games/PGN2GM2Converter.h"
 
+#include <cerrno>
+
+#include "app/MessageNumbers.h"
+#include "app/StringTable.h"
 #include "app/UserInterface.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "storage/IsamErrors.h"
 
 namespace marvek {
 
@@ -57,15 +62,27 @@ bool TPGN2GM2Converter::OpenFile(const std::string& fileName) {
 
 TConversionResult TPGN2GM2Converter::Convert(const std::string& fileName) {
     itsResult = TConversionResult();
+    itsFileName = fileName;
     if (!OpenFile(fileName)) {
         itsResult.itsFailed = true;
         return itsResult;
     }
+    if (!HasRoom()) {
+        CloseInput();
+        UserInterface().ShowMessage(LoadMessage(kMsgNotEnoughDiskSpace));
+        itsResult.itsFailed = itsResult.itsOutOfSpace = true;
+        return itsResult;
+    }
     if (!itsIndex.Create(fileName)) {
         CloseInput();
-        UserInterface().ShowMessage(itsIndex.Created() ? "There was a problem opening the BTree files."
-                                                       : "There was a problem creating the new BTree file.");
+        bool full = OutOfSpace();
+        if (full) TGameIndex::Erase(fileName);
+        UserInterface().ShowMessage(full ? LoadMessage(kMsgNotEnoughDiskSpace)
+                                    : itsIndex.Created()
+                                        ? "There was a problem opening the BTree files."
+                                        : "There was a problem creating the new BTree file.");
         itsResult.itsFailed = true;
+        itsResult.itsOutOfSpace = full;
         return itsResult;
     }
     if (!itsIndex.IsComplete()) {
@@ -97,7 +114,19 @@ TConversionResult TPGN2GM2Converter::Convert(const std::string& fileName) {
             break;
         }
     }
-    itsIndex.Close();
+    // Closing writes the pages still in memory, which a full disk can refuse too.
+    if (!itsIndex.Close() && !itsResult.itsFailed) {
+        itsResult.itsFailed = true;
+        itsResult.itsOutOfSpace = OutOfSpace();
+        if (!itsResult.itsOutOfSpace)
+            UserInterface().ShowMessage("There was a problem writing the BTree files. (" +
+                                        std::to_string(IsamError()) + ")");
+    }
+    // A half-written index on a full disk is of no use and takes the room of what is left.
+    if (itsResult.itsOutOfSpace) {
+        TGameIndex::Erase(fileName);
+        UserInterface().ShowMessage(LoadMessage(kMsgNotEnoughDiskSpace));
+    }
     itsResult.itsSeconds = (TickCount() - start) / 1000;
     ShowProgress();
     if (itsProgress != nullptr) itsProgress->ProcessMessages();
@@ -106,6 +135,15 @@ TConversionResult TPGN2GM2Converter::Convert(const std::string& fileName) {
     CloseInput();
     if (itsShowResults) itsShowResults(itsResult);
     return itsResult;
+}
+
+bool TPGN2GM2Converter::HasRoom() const {
+    int64_t free = FreeBytes(TGameIndex::BaseName(itsFileName) + ".GMX");
+    return free < 0 || free >= kMinimumFreeBytes;
+}
+
+bool TPGN2GM2Converter::OutOfSpace() {
+    return IsamOsError() == ENOSPC || IsamError() == isam::kShortWrite;
 }
 
 void TPGN2GM2Converter::ShowProgress() {
@@ -132,26 +170,47 @@ void TPGN2GM2Converter::FinishGame() {
     const TPGNHeader& header = Header();
     int failed = itsIndex.AddGame(uint32_t(itsGameOffset), header.itsWhite, header.itsBlack, header.itsECO,
                                   TGameIndex::MoveString(MainLine(), MainLineLength()), header.itsDate);
-    if (failed != 0) {
+    if (failed != 0 && OutOfSpace()) {
+        itsResult.itsFailed = itsResult.itsOutOfSpace = true;
+    } else if (failed != 0) {
         std::string text = "BTAddKey had an IsamError. (10" + std::to_string(failed) + "0)";
         if (failed == kMovesKey) text += " (" + std::to_string(IsamError()) + ")";
         UserInterface().ShowMessage(text);
         itsResult.itsFailed = true;
+    } else if (itsResult.itsGamesConverted % kRoomCheckGames == 0 && !HasRoom()) {
+        // The disk fills without a failed write while pages wait in memory; stop while the
+        // index can still be closed and removed.
+        itsResult.itsFailed = itsResult.itsOutOfSpace = true;
     }
     TPGNGameReader::FinishGame();
 }
 
 bool TPGN2GM2Converter::BuildIndex(const std::string& fileName, TConversionResult* result) {
     std::string control = TGameIndex::ControlFileName(fileName);
-    if (FileExists(control) && RemoveFile(control) != 0) {
-        UserInterface().ShowMessage("There was a problem erasing the control file " + control);
+    // The control file is held from here until the new stamp is in it, so that a second build
+    // cannot erase this one's files under it, nor a search read them half-built.
+    TFile lock;
+    int code = TGameIndex::LockForBuilding(fileName, lock);
+    if (code == EWOULDBLOCK) {
+        UserInterface().ShowMessage(TGameIndex::InUseText(fileName));
+        return false;
+    }
+    if (code != 0) {
+        UserInterface().ShowMessage(FileExists(control)
+                                        ? "There was a problem erasing the control file " + control
+                                        : "There was a problem opening to the control file " + control);
         return false;
     }
     TConversionResult outcome = Convert(fileName);
     if (result != nullptr) *result = outcome;
-    if (!outcome.itsRan || outcome.itsFailed) return false;
+    if (!outcome.itsRan || outcome.itsFailed) {
+        // Removed while still held: a file without a stamp would mean the same, but leave clutter.
+        RemoveFile(control);
+        return false;
+    }
     TGameIndex::TControlStage stage = TGameIndex::TControlStage::kNone;
-    if (TGameIndex::WriteControlFile(fileName, &stage) == 0) return true;
+    if (TGameIndex::WriteControlFile(fileName, lock, &stage) == 0) return true;
+    RemoveFile(control);
     const char* what =
         stage == TGameIndex::TControlStage::kOpen    ? "There was a problem opening to the control file "
         : stage == TGameIndex::TControlStage::kWrite ? "There was a problem writing to the control file "

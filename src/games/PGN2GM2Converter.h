@@ -21,6 +21,7 @@ struct TConversionResult {
     bool itsRan = false;    // the index was created and games were read (the results are shown)
     bool itsFailed = false; // a message ended the conversion
     bool itsStopped = false;
+    bool itsOutOfSpace = false; // the disk was full: the half-built index was removed
     int32_t itsGamesConverted = 0;
     int64_t itsSeconds = 0; // whole seconds, the closing pause not counted
 };
@@ -30,6 +31,9 @@ public:
     static constexpr int kDepthLimit = 12;
     static constexpr int32_t kPlyLimit = 999;
     static constexpr int kClosingPauseMs = 2000;
+    // The room a conversion asks for before it starts, and again every kRoomCheckGames games.
+    static constexpr int64_t kMinimumFreeBytes = 40000;
+    static constexpr int kRoomCheckGames = 64;
 
     // The results dialog ("Games Converted:", "Time Elapsed:"), shown at the end of a conversion
     // that ran, also when an error ended it.
@@ -42,7 +46,8 @@ public:
     void SetShowResults(TShowResults show) { itsShowResults = std::move(show); }
 
     // Builds the index of a PGN file, replacing any old one. Every failure is shown through the
-    // user interface and ends the conversion. The storage engine must be running.
+    // user interface and ends the conversion; on a full disk ("Not enough disk space.") the
+    // half-built index is removed. The storage engine must be running.
     TConversionResult Convert(const std::string& fileName);
 
     // The offset of the game being read.
@@ -52,8 +57,9 @@ public:
     void ReadComment(bool store) override;
     void FinishGame() override;
 
-    // The build-index command: erases the control file, converts, and writes the control file
-    // with the PGN file's stamp. False when a message ended it (the file is then not indexed).
+    // The build-index command: takes the control file (refused while another program builds or
+    // reads this index), empties it, converts, and writes the PGN file's stamp into it. False when
+    // a message ended it; the control file is then removed and the file is not indexed.
     bool BuildIndex(const std::string& fileName, TConversionResult* result = nullptr);
 
     // "Results" dialog texts, for whoever shows them.
@@ -65,11 +71,16 @@ protected:
 private:
     bool OpenFile(const std::string& fileName);
     void ShowProgress();
+    // Whether the index's drive has kMinimumFreeBytes free (or cannot tell).
+    bool HasRoom() const;
+    // Whether the storage call that just failed found the disk full.
+    static bool OutOfSpace();
 
     TProgress* itsProgress;
     int itsClosingPauseMs;
     TShowResults itsShowResults;
     TGameIndex itsIndex;
+    std::string itsFileName;
     TConversionResult itsResult;
     int64_t itsGameOffset = 0;
 };

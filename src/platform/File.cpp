@@ -29,19 +29,35 @@ bool Injected(int& counter, int failAt) {
     return (failAt > 0 && counter == failAt) || Crashed();
 }
 
+// Whether the path still names the file open on handle.
+bool StillAt(int handle, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(handle, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int OpenLocked(const std::string& path, int flags, int* fd) {
-    int handle = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (handle < 0) return errno;
-    // A database belongs to one writer at a time, and nobody reads it while it is written. Readers
-    // never change it, so any number of them may share it.
-    const int lock = (flags & O_ACCMODE) == O_RDONLY ? LOCK_SH : LOCK_EX;
-    if (::flock(handle, lock | LOCK_NB) != 0) {
-        int code = errno;
+    // A holder may remove the file between our open and our lock (a failed index build removes
+    // its control file): a lock on a file that is gone locks nothing, so look again.
+    for (int attempt = 0;; ++attempt) {
+        int handle = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        if (handle < 0) return errno;
+        // A database belongs to one writer at a time, and nobody reads it while it is written.
+        // Readers never change it, so any number of them may share it.
+        const int lock = (flags & O_ACCMODE) == O_RDONLY ? LOCK_SH : LOCK_EX;
+        if (::flock(handle, lock | LOCK_NB) != 0) {
+            int code = errno;
+            ::close(handle);
+            return code == EWOULDBLOCK ? EWOULDBLOCK : code;
+        }
+        if (StillAt(handle, path)) {
+            *fd = handle;
+            return 0;
+        }
         ::close(handle);
-        return code == EWOULDBLOCK ? EWOULDBLOCK : code;
+        if ((flags & O_CREAT) == 0 || attempt >= 3) return ENOENT;
     }
-    *fd = handle;
-    return 0;
 }
 
 } // namespace

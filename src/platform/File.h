@@ -109,9 +109,11 @@ struct TLockHolder {
 // The holders of a file's lock; empty when there are none or the system does not tell.
 std::vector<TLockHolder> FileLockHolders(const std::string& path);
 
-// Test seam: counts calls of each kind and fails the chosen one with EIO. A count of 0 means
-// "never fail". Counters count from the moment they are set.
+// Test seam: counts calls of each kind and fails the chosen one with itsFailErrno (EIO unless a
+// test wants, say, a full disk). A count of 0 means "never fail". Counters count from the moment
+// they are set.
 struct TFileFaults {
+    int itsFailErrno = EIO;
     int itsFailWriteAt = 0;
     int itsFailFlushAt = 0;
     int itsFailTruncateAt = 0;

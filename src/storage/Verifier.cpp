@@ -140,6 +140,7 @@ private:
     void CheckJournal();
     void ReadKeyHeaders();
     void CheckIndexSize();
+    void CheckEqualCounts();
     void WalkKey(TKeyIndexReport& key, const TKeyPlace& place);
     void VisitPage(TTreeWalk& walk, int32_t page, int level, const std::string& from);
     void CheckEntryRef(const TTreeWalk& walk, const std::string& where, int32_t ref);
@@ -214,6 +215,7 @@ TVerifyReport TVerifier::Run() {
     if (itsKeysUsable) {
         CheckIndexSize();
         for (size_t i = 0; i < report.itsKeys.size(); ++i) WalkKey(report.itsKeys[i], itsPlaces[i]);
+        if (itsOptions.itsEqualKeyCounts) CheckEqualCounts();
     } else if (report.itsIndexPresent) {
         Fault("index file: its trees were not walked, as the key headers give no usable page layout");
     }
@@ -577,6 +579,39 @@ void TVerifier::CheckIndexSize() {
         Fault("index file: holds " + Str(report.itsIndexBytes) + " bytes, but key " + Str(largest->itsKeyNr) +
               "'s PageCount " + Str(largest->itsHeader.itsPageCount) + " needs " + Str(needed) +
               " (the file is truncated)");
+    }
+}
+
+// Each tree is sound by itself when one of them was emptied (its header zeroed as if cleared), so
+// only comparing the trees with each other finds that.
+void TVerifier::CheckEqualCounts() {
+    const std::vector<TKeyIndexReport>& keys = itsReport.itsKeys;
+    if (keys.empty()) return;
+    auto countOf = [](const TKeyIndexReport& key) {
+        return key.itsWalked ? key.itsEntriesFound : int64_t{key.itsHeader.itsEntryCount};
+    };
+    // The count most key indexes agree on (the larger of a tie) stands for the right one.
+    int64_t common = countOf(keys.front());
+    size_t commonVotes = 0;
+    for (const TKeyIndexReport& candidate : keys) {
+        size_t votes =
+            static_cast<size_t>(std::count_if(keys.begin(), keys.end(), [&](const TKeyIndexReport& key) {
+                return countOf(key) == countOf(candidate);
+            }));
+        if (votes > commonVotes || (votes == commonVotes && countOf(candidate) > common)) {
+            common = countOf(candidate);
+            commonVotes = votes;
+        }
+    }
+    for (const TKeyIndexReport& key : keys) {
+        if (countOf(key) == common) continue;
+        Fault("key " + Str(key.itsKeyNr) + ": holds " + Str(countOf(key)) +
+              " entries, but the other key indexes " + Str(common) +
+              " (each should hold one entry per record or game)");
+    }
+    if (itsReport.itsSlotsWalked && itsReport.itsRecords > 0 && itsReport.itsRecords != common) {
+        Fault("data file: holds " + Str(itsReport.itsRecords) + " records, but the key indexes " +
+              Str(common) + " entries each");
     }
 }
 

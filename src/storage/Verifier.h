@@ -21,6 +21,9 @@ struct TVerifyOptions {
     std::string itsIndexExt = "IX";
     std::string itsJournalExt = "DIA";
     bool itsVariable = false; // records are chains of sections
+    // Every key index holds one entry per item (a game index: one per game in each key, and no
+    // records): their entry counts must agree, and equal the records when there are any.
+    bool itsEqualKeyCounts = false;
 };
 
 struct TKeyIndexReport {

@@ -70,6 +70,23 @@ TEST_F(DbCli, VerifyListsOneLinePerFault) {
     EXPECT_EQ(r.itsOut.substr(r.itsOut.size() - tail.size()), tail) << r.itsOut;
 }
 
+// Where every key index holds one entry per record, their counts must agree: each tree is sound by
+// itself, so only the comparison finds a key index that was emptied or left behind.
+TEST_F(DbCli, VerifyWithEqualCountsComparesTheKeyIndexes) {
+    std::string base = Write(SampleFixedDatabase());
+    auto r = RunCli({"db", "verify", base, "--equal-counts"});
+    EXPECT_EQ(r.itsExitStatus, 1);
+    std::string tail =
+        "records: 68, free slots: 2\n"
+        "fault: key 2: holds 6 entries, but the other key indexes 63 (each should hold one entry "
+        "per record or game)\n"
+        "fault: data file: holds 68 records, but the key indexes 63 entries each\n"
+        "2 faults\n";
+    ASSERT_GE(r.itsOut.size(), tail.size());
+    EXPECT_EQ(r.itsOut.substr(r.itsOut.size() - tail.size()), tail) << r.itsOut;
+    EXPECT_EQ(RunCli({"db", "verify", base}).itsExitStatus, 0);
+}
+
 TEST_F(DbCli, VerifyVariableRecordsAndOtherExtensions) {
     std::string base = Write(SampleVariableDatabase());
     // The same bytes under other extensions.

@@ -1,9 +1,19 @@
 // The "games" commands of the command-line tool, run as a real process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "support/FileHelpers.h"
 #include "support/RunProcess.h"
 #include "support/ScratchFolder.h"
@@ -12,8 +22,31 @@ namespace marvek::test {
 namespace {
 
 using testsupport::RunCli;
+using testsupport::TRunningProgram;
 using testsupport::TScopedEnvironment;
 using testsupport::TScratchFolder;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Whether process pid holds a lock on the file at path. /proc/locks shows the locks of the whole
+// machine ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF") without taking any.
+bool HoldsLock(pid_t pid, const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string number, kind, mode, access, owner, device;
+        words >> number >> kind >> mode >> access >> owner >> device;
+        if (owner == std::to_string(pid) && device.size() > std::to_string(info.st_ino).size() &&
+            device.substr(device.rfind(':') + 1) == std::to_string(info.st_ino))
+            return true;
+    }
+    return false;
+}
 
 class GamesCli : public ::testing::Test {
 protected:
@@ -96,6 +129,115 @@ TEST_F(GamesCli, ConcurrentAddsKeepEveryFile) {
         std::string line = "[x] " + itsFolder / ("game" + std::to_string(i) + ".pgn") + "\n";
         EXPECT_NE(listed.find(line), std::string::npos) << line << listed;
     }
+}
+
+// Two indexings of one file at once: the second is refused while the first holds the file, and so
+// are a status and a search, which would otherwise read a half-built index as a good one.
+TEST_F(GamesCli, ASecondIndexingOfAFileIsRefusedWhileTheFirstRuns) {
+    if (!FileExists(MARVEK_ECO_PGN)) GTEST_SKIP() << "no " << MARVEK_ECO_PGN;
+    std::string eco = testsupport::ReadWholeFile(MARVEK_ECO_PGN);
+    std::string big = itsFolder / "big.pgn";
+    testsupport::WriteWholeFile(big, eco + eco + eco + eco + eco);
+    std::string control = itsFolder / "big.2PC";
+
+    TRunningProgram first(MARVEK_CLI_PATH, {"games", "index", big});
+    // Catch the first one while it holds its lock and keep it there: a stopped process keeps its
+    // locks, so what follows does not depend on how fast either program runs.
+    while (!HoldsLock(first.Pid(), control)) {
+        ASSERT_TRUE(first.Running()) << "the first indexing ended without being seen holding " << control
+                                     << ": " << first.Wait().itsErr;
+        ::usleep(1000);
+    }
+    ASSERT_EQ(::kill(first.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(HoldsLock(first.Pid(), control));
+
+    const std::string busy = big + " is being indexed or searched by another program.";
+    auto second = RunCli({"games", "index", big});
+    auto status = RunCli({"games", "status", big});
+    auto search = RunCli({"--yes", "games", "search", big, "--eco", "B90"});
+    ::kill(first.Pid(), SIGCONT);
+    auto done = first.Wait();
+
+    EXPECT_EQ(second.itsExitStatus, 1);
+    EXPECT_TRUE(Contains(second.itsErr, busy)) << second.itsErr;
+    EXPECT_EQ(second.itsOut, "");
+    EXPECT_EQ(status.itsExitStatus, 1);
+    EXPECT_TRUE(Contains(status.itsErr, busy)) << status.itsErr;
+    EXPECT_EQ(search.itsExitStatus, 1);
+    EXPECT_TRUE(Contains(search.itsErr, busy)) << search.itsErr;
+    EXPECT_TRUE(Contains(search.itsOut, "Games in this List: 0\n")) << search.itsOut;
+
+    ASSERT_EQ(done.itsExitStatus, 0) << done.itsErr;
+    EXPECT_EQ(done.itsOut.substr(0, 22), "10070 games converted ");
+    status = RunCli({"games", "status", big});
+    EXPECT_EQ(status.itsExitStatus, 0) << status.itsErr;
+    EXPECT_TRUE(Contains(status.itsOut, "indexed: yes\ngames: 10070\n")) << status.itsOut;
+    search = RunCli({"games", "search", big, "--eco", "B90"});
+    EXPECT_EQ(search.itsExitStatus, 0) << search.itsErr;
+    EXPECT_TRUE(Contains(search.itsOut, "Games in this List: 20\n")) << search.itsOut;
+    auto verify = RunCli({"db", "verify", itsFolder / "big", "--data-ext", "GMD", "--index-ext", "GMX"});
+    EXPECT_EQ(verify.itsExitStatus, 0) << verify.itsOut;
+}
+
+// A damaged index is reported with status 1 and rebuilt only when the user says so; db verify
+// finds each fault, also an emptied key whose tree is sound by itself.
+TEST_F(GamesCli, ADamagedIndexIsReportedAndRebuiltOnYes) {
+    if (!FileExists(MARVEK_ECO_PGN)) GTEST_SKIP() << "no " << MARVEK_ECO_PGN;
+    std::string pgn = itsFolder / "eco.pgn";
+    testsupport::WriteWholeFile(pgn, testsupport::ReadWholeFile(MARVEK_ECO_PGN));
+    std::string gmd = itsFolder / "eco.GMD";
+    std::string gmx = itsFolder / "eco.GMX";
+    struct TCase {
+        const char* itsName;
+        std::function<void()> itsDamage;
+        std::string itsVerifyFault;
+    } const cases[] = {
+        // The White key's header as an emptied index leaves it: no root, no pages, no entries.
+        {"zeroed count",
+         [&] {
+             testsupport::PatchFile(gmx, 0, std::string("\xff\xff\xff\xff", 4) + std::string(8, '\0'));
+             testsupport::PatchFile(gmx, 16, std::string(4, '\0'));
+             testsupport::PatchFile(gmx, 22, std::string(4, '\0'));
+         },
+         "fault: key 1: holds 0 entries, but the other key indexes 2014"},
+        {"truncated .GMX", [&] { std::filesystem::resize_file(gmx, testsupport::FileSizeOf(gmx) / 2); },
+         "fault: index file: "},
+        {"truncated .GMD", [&] { std::filesystem::resize_file(gmd, 10); },
+         "fault: data file: holds 10 bytes, fewer than the 21 of its header"},
+    };
+    const std::string damaged = "The index of " + pgn + " is damaged (";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        ASSERT_EQ(RunCli({"games", "index", pgn}).itsExitStatus, 0);
+        c.itsDamage();
+
+        auto status = RunCli({"games", "status", pgn});
+        EXPECT_EQ(status.itsExitStatus, 1);
+        EXPECT_TRUE(Contains(status.itsErr, damaged)) << status.itsErr;
+        EXPECT_TRUE(Contains(status.itsOut, "indexed: damaged\n")) << status.itsOut;
+        EXPECT_FALSE(Contains(status.itsOut, "games:")) << status.itsOut;
+        // Without a terminal to ask, the question gets No: reported, not rebuilt.
+        auto search = RunCli({"games", "search", pgn, "--eco", "B90"});
+        EXPECT_EQ(search.itsExitStatus, 1);
+        EXPECT_TRUE(Contains(search.itsErr, damaged)) << search.itsErr;
+        EXPECT_TRUE(Contains(search.itsErr, "Rebuild it now? [y/n] no")) << search.itsErr;
+        EXPECT_TRUE(Contains(search.itsOut, "Games in this List: 0\n")) << search.itsOut;
+        auto verify = RunCli({"db", "verify", itsFolder / "eco", "--data-ext", "GMD", "--index-ext", "GMX"});
+        EXPECT_EQ(verify.itsExitStatus, 1);
+        EXPECT_TRUE(Contains(verify.itsOut, c.itsVerifyFault)) << verify.itsOut;
+
+        search = RunCli({"games", "search", pgn, "--eco", "B90", "--yes"});
+        EXPECT_EQ(search.itsExitStatus, 0) << search.itsErr;
+        EXPECT_TRUE(Contains(search.itsOut, "Games in this List: 4\n")) << search.itsOut;
+        status = RunCli({"games", "status", pgn});
+        EXPECT_EQ(status.itsExitStatus, 0) << status.itsErr;
+        EXPECT_TRUE(Contains(status.itsOut, "indexed: yes\ngames: 2014\n")) << status.itsOut;
+    }
+    // The status command offers the rebuild too.
+    std::filesystem::resize_file(gmd, 10);
+    auto status = RunCli({"games", "status", pgn, "--yes"});
+    EXPECT_EQ(status.itsExitStatus, 0) << status.itsErr;
+    EXPECT_TRUE(Contains(status.itsOut, "indexed: yes\ngames: 2014\n")) << status.itsOut;
 }
 
 } // namespace

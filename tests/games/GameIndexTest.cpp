@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
 #include "games/PGN2GM2Converter.h"
 #include "storage/StorageSession.h"
 #include "support/FileHelpers.h"
@@ -83,6 +87,86 @@ TEST(GameIndexControl, AStampedIndexHoldsUntilThePGNFileChanges) {
     // Appending a game makes the file unindexed.
     testsupport::WriteWholeFile(pgn, "[White \"A\"]\n\n1. e4 *\n\n[White \"B\"]\n\n1. d4 *\n");
     EXPECT_FALSE(TGameIndex::IsIndexed(pgn));
+    EXPECT_TRUE(ui.itsShown.empty());
+}
+
+// The control file is the index's lock: a build is refused while another holds it (for a build or
+// a search), and leaves the index it would have replaced as it was.
+TEST(GameIndexControl, ABuildIsRefusedWhileTheControlFileIsHeld) {
+    TScratchFolder folder;
+    TStorageSession storage;
+    testsupport::TRecordingUserInterface ui;
+    std::string pgn = folder / "games.pgn";
+    testsupport::WriteWholeFile(pgn, "[White \"A\"]\n\n1. e4 *\n\n[White \"B\"]\n\n1. d4 *\n");
+    ASSERT_TRUE(TPGN2GM2Converter(nullptr, 0).BuildIndex(pgn));
+    std::string index = testsupport::ReadWholeFile(folder / "games.GMX");
+    {
+        TFile reader;
+        ASSERT_EQ(TGameIndex::LockForReading(pgn, reader), 0);
+        EXPECT_FALSE(TPGN2GM2Converter(nullptr, 0).BuildIndex(pgn));
+        TFile builder;
+        EXPECT_EQ(TGameIndex::LockForBuilding(pgn, builder), EWOULDBLOCK);
+    }
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{
+                  pgn + " is being indexed or searched by another program.  Try again when it has "
+                        "finished."}));
+    EXPECT_TRUE(TGameIndex::IsIndexed(pgn));
+    EXPECT_EQ(testsupport::ReadWholeFile(folder / "games.GMX"), index);
+    // While a build holds it, a reader is refused and the file is not indexed (no stamp yet).
+    TFile builder;
+    ASSERT_EQ(TGameIndex::LockForBuilding(pgn, builder), 0);
+    EXPECT_FALSE(TGameIndex::IsIndexed(pgn));
+    TFile reader;
+    EXPECT_EQ(TGameIndex::LockForReading(pgn, reader), EWOULDBLOCK);
+}
+
+// The checks made on every open read only the headers, yet find what a damaged index shows.
+TEST(GameIndexHealth, TheHeadersTellADamagedIndex) {
+    TScratchFolder folder;
+    TStorageSession storage;
+    testsupport::TRecordingUserInterface ui;
+    std::string pgn = folder / "games.pgn";
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "[White \"P" + std::to_string(i) + "\"]\n\n1. e4 *\n\n";
+    testsupport::WriteWholeFile(pgn, text);
+    std::string gmx = folder / "games.GMX";
+    std::string gmd = folder / "games.GMD";
+    // Page slots of (key length + 9) * 62 + 6 bytes; key 2's header follows key 1's slot.
+    const int64_t key2 = (30 + 9) * 62 + 6;
+    const int64_t row = (39 + 39 + 12 + 39 + 17) * 62 + 5 * 6;
+    struct TCase {
+        const char* itsName;
+        std::function<void()> itsDamage;
+        TIndexHealth itsHealth;
+        std::string itsFault;
+    } const cases[] = {
+        {"sound", [] {}, TIndexHealth::kSound, ""},
+        {"no index", [&] { TGameIndex::Erase(pgn); }, TIndexHealth::kMissing, ""},
+        {"one count zeroed", [&] { testsupport::PatchFile(gmx, 22, std::string(4, '\0')); },
+         TIndexHealth::kDamaged, "key 1 holds 0 entries on "},
+        {"counts that differ", [&] { testsupport::PatchFile(gmx, key2 + 22, std::string("\x63\0\0\0", 4)); },
+         TIndexHealth::kDamaged, "key 1 holds 100 games, key 2 99"},
+        {"a row too many",
+         [&] {
+             testsupport::WriteWholeFile(gmx,
+                                         testsupport::ReadWholeFile(gmx) + std::string(size_t(row), '\0'));
+         },
+         TIndexHealth::kDamaged, "its key file holds"},
+        {"a truncated key file", [&] { std::filesystem::resize_file(gmx, testsupport::FileSizeOf(gmx) - 1); },
+         TIndexHealth::kDamaged, "its key file holds"},
+        {"a data record", [&] { testsupport::PatchFile(gmd, 8, std::string("\x01\0\0\0", 4)); },
+         TIndexHealth::kDamaged, "data file: holds 64 bytes, but HighSlot 1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        ASSERT_TRUE(TPGN2GM2Converter(nullptr, 0).BuildIndex(pgn));
+        c.itsDamage();
+        TIndexCheck check = TGameIndex::Check(pgn);
+        EXPECT_EQ(check.itsHealth, c.itsHealth);
+        EXPECT_EQ(check.itsFault.substr(0, c.itsFault.size()), c.itsFault);
+        if (c.itsHealth == TIndexHealth::kSound) EXPECT_EQ(check.itsGames, 100);
+    }
     EXPECT_TRUE(ui.itsShown.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "games/GameFixtures.h"
 #include "games/GameList.h"
 #include "games/PGN2GM2Converter.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "storage/StorageSession.h"
 #include "support/FileHelpers.h"
@@ -272,11 +273,49 @@ TEST_F(GameSearchTest, DamagedFilesGiveTheirMessages) {
     criteria.itsDestination = TGameDestination::kListAndPGNFile;
     criteria.itsPGNFile = itsFolder / "out.pgn";
     TSearchOutcome outcome = Search(criteria);
-    EXPECT_EQ(itsUi.Texts(),
-              (std::vector<std::string>{"Bad PGN Header", "There Was A Problem Opening The Game File.",
-                                        "Programmer Message: Overran buffer while parsing moves."}));
+    EXPECT_EQ(itsUi.Texts(), (std::vector<std::string>{
+                                 "Bad PGN Header",
+                                 "The index of " + gm2 +
+                                     " is damaged (key 1: its header lies past the end of the index file).",
+                                 "Programmer Message: Overran buffer while parsing moves."}));
     EXPECT_EQ(Whites(), (std::vector<std::string>{"A"}));
     EXPECT_EQ(outcome.itsAddedToPGN, 1);
+    EXPECT_EQ(outcome.itsProblemFiles, 1);
+}
+
+// A damaged index is searched only once it is built again, which the user is asked for; another
+// program building or searching the file keeps the search out of it.
+TEST_F(GameSearchTest, ADamagedIndexIsRebuiltOrSkippedAndAHeldOneIsLeftAlone) {
+    std::string a = AddPgn("a.pgn", PgnGame("A", "1990", "*", "1. e4") + PgnGame("B", "1991", "*", "1. d4"));
+    itsSearch.SetIndexBuilder(
+        [](const std::string& file) { return TPGN2GM2Converter(nullptr, 0).BuildIndex(file); });
+    const std::string gmd = TGameIndex::BaseName(a) + ".GMD";
+    testsupport::WriteWholeFile(gmd, testsupport::ReadWholeFile(gmd).substr(0, 10));
+    const std::string damaged =
+        "The index of " + a + " is damaged (data file: holds 10 bytes, fewer than the 21 of its header).";
+
+    itsUi.itsAnswers = {TAnswer::kNo};
+    TSearchOutcome outcome = Search(TSearchCriteria());
+    EXPECT_EQ(itsUi.Texts(),
+              (std::vector<std::string>{damaged + "  Rebuild it now?", "This file was skipped: " + a}));
+    EXPECT_EQ(outcome.itsProblemFiles, 1);
+    EXPECT_EQ(itsList.Count(), 0);
+
+    itsUi.itsShown.clear();
+    itsUi.itsAnswers = {TAnswer::kYes};
+    outcome = Search(TSearchCriteria());
+    EXPECT_EQ(itsUi.Texts(), (std::vector<std::string>{damaged + "  Rebuild it now?"}));
+    EXPECT_EQ(outcome.itsProblemFiles, 0);
+    EXPECT_EQ(Whites(), (std::vector<std::string>{"A", "B"}));
+
+    itsUi.itsShown.clear();
+    itsList.Clear();
+    TFile builder;
+    ASSERT_EQ(TGameIndex::LockForBuilding(a, builder), 0);
+    outcome = Search(TSearchCriteria());
+    EXPECT_EQ(itsUi.Texts(), (std::vector<std::string>{TGameIndex::InUseText(a)}));
+    EXPECT_EQ(outcome.itsProblemFiles, 1);
+    EXPECT_EQ(itsList.Count(), 0);
 }
 
 TEST_F(GameSearchTest, AFileNotIndexedIsIndexedSkippedOrEndsTheSearch) {

@@ -1,12 +1,14 @@
 // Indexing a PGN file: the offsets and keys of its games, progress and Stop, and every refusal.
 #include "games/PGN2GM2Converter.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "games/GameFixtures.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "storage/StorageSession.h"
 #include "support/FileHelpers.h"
@@ -166,6 +168,51 @@ TEST_F(ConverterTest, TheEcoFileOfARealProgramIsIndexedWhole) {
     // Every offset points at the start of its game's first tag line.
     std::string text = testsupport::ReadWholeFile(copy);
     for (const auto& [key, offset] : ecoKeys) ASSERT_EQ(text.compare(offset, 6, "[ECO \""), 0) << offset;
+}
+
+// A full disk while indexing: the half-built index goes, with the string table's message, and the
+// file is left unindexed rather than with an index that misses games.
+TEST_F(ConverterTest, AFullDiskLeavesNoHalfBuiltIndex) {
+    if (!FileExists(MARVEK_ECO_PGN)) GTEST_SKIP() << "no " << MARVEK_ECO_PGN;
+    std::string pgn = Write("eco.pgn", testsupport::ReadWholeFile(MARVEK_ECO_PGN));
+    // How many writes a whole conversion makes: the last one is the closing header.
+    FileFaults().Reset();
+    ASSERT_TRUE(TPGN2GM2Converter(nullptr, 0).Convert(pgn).itsGamesConverted == 2014);
+    const int writes = FileFaults().itsWrites;
+    ASSERT_GT(writes, 10);
+    TGameIndex::Erase(pgn);
+
+    struct TCase {
+        const char* itsName;
+        int itsFailWriteAt;
+        int64_t itsFreeBytes; // -1: as the disk says
+    } const cases[] = {
+        {"a page write halfway", writes / 2, -1},
+        {"the closing write", writes, -1},
+        {"too little room to start", 0, 1000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        itsUi.itsShown.clear();
+        FileFaults().Reset();
+        FileFaults().itsFailErrno = ENOSPC;
+        FileFaults().itsFailWriteAt = c.itsFailWriteAt;
+        if (c.itsFreeBytes >= 0) FreeSpaceSeam().Set(itsFolder.Path(), c.itsFreeBytes);
+        TConversionResult result;
+        bool built = TPGN2GM2Converter(nullptr, 0).BuildIndex(pgn, &result);
+        FileFaults().Reset();
+        FreeSpaceSeam().Reset();
+        EXPECT_FALSE(built);
+        EXPECT_TRUE(result.itsOutOfSpace);
+        EXPECT_EQ(itsUi.Texts(), (std::vector<std::string>{"Not enough disk space."}));
+        for (const char* extension : {".GMD", ".GMX", ".2PC"})
+            EXPECT_FALSE(FileExists(itsFolder / ("eco" + std::string(extension)))) << extension;
+        EXPECT_FALSE(TGameIndex::IsIndexed(pgn));
+    }
+    // With room again the file is indexed whole.
+    itsUi.itsShown.clear();
+    EXPECT_TRUE(TPGN2GM2Converter(nullptr, 0).BuildIndex(pgn));
+    EXPECT_EQ(TGameIndex::Check(pgn).itsGames, 2014);
 }
 
 } // namespace

@@ -15,15 +15,17 @@ extern char** environ;
 
 namespace marvek::testsupport {
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-    // Output goes to files, so that a chatty program can never block on a full pipe.
+TRunningProgram::TRunningProgram(const std::string& program, const std::vector<std::string>& args) {
     char outName[] = "/tmp/marvek-test-out-XXXXXX";
     char errName[] = "/tmp/marvek-test-err-XXXXXX";
     int outFd = mkstemp(outName);
     int errFd = mkstemp(errName);
-    TRunResult result;
-    if (outFd < 0 || errFd < 0) return result;
-
+    itsOutName = outName;
+    itsErrName = errName;
+    if (outFd < 0 || errFd < 0) {
+        itsEnded = true;
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
@@ -34,20 +36,42 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.itsExitStatus = WEXITSTATUS(status);
-    }
+    if (posix_spawn(&itsPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) itsEnded = true;
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);
-    result.itsOut = ReadWholeFile(outName);
-    result.itsErr = ReadWholeFile(errName);
-    std::remove(outName);
-    std::remove(errName);
+}
+
+TRunningProgram::~TRunningProgram() {
+    Wait();
+    std::remove(itsOutName.c_str());
+    std::remove(itsErrName.c_str());
+}
+
+bool TRunningProgram::Running() {
+    if (itsEnded) return false;
+    int status = 0;
+    if (waitpid(itsPid, &status, WNOHANG) != itsPid) return true;
+    itsEnded = true;
+    itsStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+}
+
+TRunResult TRunningProgram::Wait() {
+    if (!itsEnded) {
+        int status = 0;
+        itsEnded = true;
+        if (waitpid(itsPid, &status, 0) == itsPid && WIFEXITED(status)) itsStatus = WEXITSTATUS(status);
+    }
+    TRunResult result;
+    result.itsExitStatus = itsStatus;
+    result.itsOut = ReadWholeFile(itsOutName);
+    result.itsErr = ReadWholeFile(itsErrName);
     return result;
+}
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    return TRunningProgram(program, args).Wait();
 }
 
 TRunResult RunCli(const std::vector<std::string>& args) {
