@@ -40,6 +40,9 @@ DAMAGE = re.compile(r"rebuil|damaged|DirtyMark|corrupt|not closed properly|asser
                     re.IGNORECASE)
 # What another process holding a book or file looks like: an ordinary refusal, not a finding.
 BUSY = re.compile(r"in use|locked|another (program|process)|being used|busy|10140", re.IGNORECASE)
+# What a book that another process holds says today: the same words as a book that cannot be opened,
+# so only the timeline tells the two apart.
+GENERIC_OPEN = re.compile(r"There was a problem opening the main database")
 
 # ----------------------------------------------------------------------------------------------
 # PGN: split eco.pgn into games, read a game's main line
@@ -288,7 +291,7 @@ class OpRunner:
         except subprocess.TimeoutExpired:
             if kill_at is not None:
                 p.kill()
-                killed = True
+                killed = None  # known once it has ended: it may have ended on its own just then
             else:
                 hang = True
                 rec["hang_stack"] = stack_of(p.pid)
@@ -296,6 +299,8 @@ class OpRunner:
             out, err = p.communicate()
         except BrokenPipeError:
             out, err = p.communicate()
+        if killed is None:
+            killed = p.returncode == -signal.SIGKILL
         rec.update({"t1": time.time(), "status": p.returncode, "killed": killed, "hang": hang,
                     "stdout": tail(out.decode("utf-8", "replace"), 4000),
                     "stderr": tail(err.decode("utf-8", "replace"), 8000)})
@@ -372,7 +377,8 @@ def run_gui(runner, scratch, display, book, stay, close, kill_at):
     else:
         env["QT_QPA_PLATFORM"] = "offscreen"
     rec = {"worker": runner.worker, "n": runner.count, "kind": "gui", "args": args, "stdin": False,
-           "resources": ["book:" + book, "gamesini", "settings", "marvekini"], "check": False,
+           "resources": ["book:" + b for b in BOOK_NAMES] + ["gamesini", "settings", "marvekini"],
+           "check": False, "book_opened": book,
            "t0": time.time(), "close": close, "stay": round(stay, 2)}
     errfile = tempfile.TemporaryFile()
     p = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errfile,
@@ -386,8 +392,9 @@ def run_gui(runner, scratch, display, book, stay, close, kill_at):
     except subprocess.TimeoutExpired:
         if kill_at is not None:
             p.kill()
-            killed = True
-            closed_by = "SIGKILL"
+            p.wait()
+            killed = p.returncode == -signal.SIGKILL
+            closed_by = "SIGKILL" if killed else "itself"
         else:
             if close == "alt-f4" and display:
                 for _ in range(4):
@@ -435,8 +442,8 @@ def run_gui(runner, scratch, display, book, stay, close, kill_at):
 
 
 OP_WEIGHTS = [
-    ("import-file", 6), ("import-stdin", 5), ("show", 4), ("names", 2), ("name", 2), ("unname", 1),
-    ("rebuild", 1), ("verify", 2), ("games-add", 1), ("games-remove", 1), ("games-index", 2),
+    ("import-file", 5), ("import-stdin", 6), ("show", 4), ("names", 2), ("name", 2), ("unname", 1),
+    ("rebuild", 2), ("verify", 2), ("games-add", 1), ("games-remove", 1), ("games-index", 3),
     ("games-status", 2), ("games-search", 2), ("prefs-set", 1), ("gui", 1),
 ]
 
@@ -462,6 +469,7 @@ def worker_main(opts):
     all_game_files = game_files["shared"] + own_files
     setting = WORKER_SETTINGS[k]
     done = 0
+    durations = defaultdict(list)
     try:
         while time.time() < opts.until and (opts.ops == 0 or done < opts.ops):
             done += 1
@@ -470,7 +478,9 @@ def worker_main(opts):
             path = scratch.book(book)
             kill_at = None
             if rng.random() < opts.kill_share:
-                kill_at = rng.uniform(0.02, 2.5)
+                # A moment within the operation's usual length, so that kills land in its middle.
+                past = sorted(durations[kind][-15:])
+                kill_at = rng.uniform(0.15, 1.0) * (past[len(past) // 2] if past else 1.0)
             res_book = "book:" + book
             if kind in ("import-file", "import-stdin"):
                 pgn = rng.choice(import_files)
@@ -580,11 +590,15 @@ def worker_main(opts):
                 rec = run_gui(runner, scratch, display, book, stay, close, gui_kill)
             else:
                 continue
-            # A book that asks for a rebuild gets one, as the program offers.
+            if not rec["killed"] and rec["status"] == 0:
+                durations[kind].append(rec["t1"] - rec["t0"])
+            # A book that asks for a rebuild gets one, as the program offers; one that merely fails
+            # to open is looked at again first, as the other worker may hold it.
             if kind not in ("gui",) and rec.get("book") and not rec["killed"] \
-                    and rec["status"] not in (0, None) and DAMAGE.search(rec["stderr"]) \
-                    and not BUSY.search(rec["stderr"]):
-                recover(runner, cli, rec["book"], scratch)
+                    and rec["status"] not in (0, None) and not BUSY.search(rec["stderr"]):
+                if DAMAGE.search(rec["stderr"]) or (GENERIC_OPEN.search(rec["stderr"])
+                                                    and not opens_again(runner, cli, rec["book"], scratch)):
+                    recover(runner, cli, rec["book"], scratch)
     finally:
         if display:
             display.stop()
@@ -602,6 +616,20 @@ def check_names(runner, cli, path, book, name, present, rec):
                                % (name, "not in" if present else "still in", book)})
             return
         time.sleep(0.3)
+
+
+def opens_again(runner, cli, book, scratch):
+    """Whether the book opens within a few seconds (the other worker or the desktop program may
+    hold it meanwhile)."""
+    for _ in range(6):
+        time.sleep(1.0)
+        p = runner.run("probe-open", [cli, "book", "stats", scratch.book(book)],
+                       resources=["book:" + book], check=True, extra={"book": book})
+        if p["status"] == 0:
+            return True
+        if DAMAGE.search(p["stderr"]):
+            return False
+    return False
 
 
 def recover(runner, cli, book, scratch):
@@ -690,9 +718,14 @@ def analyse(records, marks, findings, t_start):
             m = re.search(r"^(\d+) games? (was|were) imported", r["stdout"], re.M)
             want = r.get("want_games")
             if m and want is not None and int(m.group(1)) not in want:
-                findings.add("effect-missing", r, "imported %s games, the file holds %s"
-                             % (m.group(1), "/".join(map(str, sorted(want)))),
-                             [describe(o, t_start) for o in overlapping(r, ops)])
+                others = overlapping(r, ops)
+                shared = r["kind"] == "import-stdin" and any(o["kind"] == "import-stdin" for o in others)
+                findings.add("effect-missing", r, "imported %s games, %s holds %s%s"
+                             % (m.group(1), os.path.basename(r["pgn"]),
+                                "/".join(map(str, sorted(want))),
+                                "; another import from standard input ran at the same time (both "
+                                "pass through the work file CLIPBRD.PGN)" if shared else ""),
+                             [describe(o, t_start) for o in others])
         if r["kind"].startswith("import") and r.get("no_games") is False and st == 1 \
                 and "no game was found" in r["stderr"]:
             findings.add("effect-missing", r, "a file of games imported as holding none",
@@ -714,8 +747,8 @@ def analyse(records, marks, findings, t_start):
         book = r.get("book")
         if not book or r.get("killed") or r["status"] in (0, None):
             continue
-        damaged = DAMAGE.search(r["stderr"]) or (r["kind"] in ("verify", "recover-verify")
-                                                 and "fault:" in r["stdout"])
+        damaged = DAMAGE.search(r["stderr"]) or GENERIC_OPEN.search(r["stderr"]) or (
+            r["kind"] in ("verify", "recover-verify") and "fault:" in r["stdout"])
         if not damaged or BUSY.search(r["stderr"]):
             continue
         res = "book:" + book
@@ -726,8 +759,9 @@ def analyse(records, marks, findings, t_start):
                    (o.get("killed") or o.get("sent_sigterm") or (o["status"] or 0) < 0 or o.get("hang"))]
         concurrent = overlapping(r, ops, res)
         if not killers and not concurrent:
-            findings.add("damage-without-kill", r, "the book %s reports damage though no operation on "
-                         "it was killed since it was last verified sound" % book,
+            findings.add("damage-without-kill", r, "the book %s %s though no operation on it was "
+                         "killed since it was last verified sound, and nothing else held it" % (
+                             book, "fails to open" if GENERIC_OPEN.search(r["stderr"]) else "reports damage"),
                          [describe(o, t_start) for o in before if o["t1"] >= last_good][-6:])
     # A rebuild that exits 0 and still leaves a book that does not verify.
     for r in ops:
@@ -738,7 +772,7 @@ def analyse(records, marks, findings, t_start):
                                                     if l.startswith("fault:"))[:1500])
 
 
-def final_checks(scratch, catalogue, game_files, records, findings, sample, rng, t_start, jobs):
+def final_checks(scratch, catalogue, game_files, records, findings, sample, budget, rng, t_start):
     cli = scratch.cli
     runner = OpRunner(scratch, 9, os.path.join(scratch.logs, "final.jsonl"), 600)
     ops = [r for r in records if "t0" in r]
@@ -840,35 +874,46 @@ def final_checks(scratch, catalogue, game_files, records, findings, sample, rng,
                  and o["t1"] > r["t1"] and (o.get("killed") or o["kind"] in ("rebuild", "recover-rebuild"))][:6])
 
     # Every import that exited 0: a sample of its games, each by the position after its imported
-    # plies.
+    # plies. A book is opened by one process at a time, so each book's lookups run one after the
+    # other, the books side by side; the budget bounds the whole.
+    imports = [r for r in ops if r["kind"].startswith("import") and r["status"] == 0
+               and not r.get("killed") and sound.get(r["book"]) and not r.get("no_games")]
+    per_import = sample
+    if imports and len(imports) * sample > budget:
+        per_import = max(2, budget // len(imports))
     wanted = {}
-    for r in ops:
-        if not r["kind"].startswith("import") or r["status"] != 0 or r.get("killed"):
-            continue
-        if not sound.get(r["book"]):
-            continue
+    for r in imports:
         checks = [c for c in catalogue[r["pgn"]]["checks"] if c]
-        for c in rng.sample(checks, min(sample, len(checks))):
+        for c in rng.sample(checks, min(per_import, len(checks))):
             if "line" in c:
-                line = c["line"][:r["plies"]]
-                key = (r["book"], "line", " ".join(line))
+                key = (r["book"], "line", " ".join(c["line"][:r["plies"]]))
             else:
                 fens = c["fen_after"]
                 key = (r["book"], "fen", fens[min(r["plies"], len(fens) - 1)])
             wanted.setdefault(key, r)
-    todo = sorted(wanted.items())
+    per_book = defaultdict(list)
+    for key, r in sorted(wanted.items()):
+        per_book[key[0]].append((key, r))
 
-    def look(item):
-        (book, how, what), r = item
-        args = [cli, "book", "show", scratch.book(book), "--" + how, what]
-        status, out, err = run_plain(scratch, args, timeout=120)
-        return item, args, status, err
+    def look_book(items):
+        out = []
+        for (book, how, what), r in items:
+            args = [cli, "book", "show", scratch.book(book), "--" + how, what]
+            status, _, err = run_plain(scratch, args, timeout=120)
+            if SANITIZER.search(err):
+                findings.add("sanitizer", {"worker": 9, "n": 0, "kind": "final-show", "args": args,
+                                           "status": status, "stderr": err, "t0": t_start,
+                                           "t1": t_start}, "sanitizer report on stderr")
+            if status != 0:
+                out.append((r, args, status, err))
+        return out
 
     missing = defaultdict(list)
-    with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for ((book, how, what), r), args, status, err in pool.map(look, todo):
-            if status != 0:
+    with ThreadPoolExecutor(max_workers=max(1, len(per_book))) as pool:
+        for result in pool.map(look_book, per_book.values()):
+            for r, args, status, err in result:
                 missing[(r["worker"], r["n"])].append((args, status, err))
+    todo = wanted
     by_n = {(r["worker"], r["n"]): r for r in ops}
     for key, items in missing.items():
         r = by_n[key]
@@ -906,7 +951,8 @@ def report(opts, scratch, records, findings, checks, duration, other_failures):
     kills = sum(1 for r in ops if r.get("killed"))
     out.append("kills: %d (SIGKILL sent while running), desktop closes by SIGTERM: %d" % (
         kills, sum(1 for r in ops if r.get("sent_sigterm"))))
-    out.append("final checks: %d book positions of completed imports looked up" % checks)
+    out.append("final checks: %d book positions of completed imports looked up; setup %.0f s, "
+               "final checks %.0f s" % (checks, opts.setup_seconds, opts.final_seconds))
     if other_failures:
         out.append("")
         out.append("refusals and failures that are not findings (first stderr line, count):")
@@ -930,7 +976,9 @@ def report(opts, scratch, records, findings, checks, duration, other_failures):
             out.append("    replay:    %s %s%s" % (scratch.env_prefix(), " ".join(shell_quote(a) for a in r["args"]),
                                                    " < " + shell_quote(r["pgn"]) if r.get("stdin") and r.get("pgn") else ""))
             if r.get("kill_at") is not None:
-                out.append("    killed %.3f s after its start" % r["kill_at"])
+                out.append("    " + ("killed %.3f s after its start" if r.get("killed") else
+                                     "(a kill planned %.3f s after its start came after its end)")
+                           % r["kill_at"])
             ex = excerpt(r["stderr"])
             if ex:
                 out.append("    stderr:\n" + "\n".join("      " + l for l in ex.splitlines()))
@@ -957,6 +1005,8 @@ def classify_other(records):
         if "t0" not in r or r.get("killed") or r["status"] in (0, None) or r["status"] < 0:
             continue
         first = next((l for l in r["stderr"].splitlines() if l.strip()), "(no message)")
+        if GENERIC_OPEN.search(first) and r.get("book") and overlapping(r, records, "book:" + r["book"]):
+            first = "[the book was held by the other worker] " + first
         first = re.sub(re.escape(os.path.dirname(r["args"][0])), "", first)
         first = re.sub(r"/[^ ]*/(books|games|pgn|home)/", r"<\1>/", first)
         c["%s: %s" % (r["kind"], first)] += 1
@@ -988,6 +1038,9 @@ def main():
                     help="how the desktop program runs (default: xvfb when Xvfb and xdotool are there)")
     ap.add_argument("--timeout", type=int, default=180, help="seconds before an operation counts as hung")
     ap.add_argument("--sample", type=int, default=20, help="games checked per completed import")
+    ap.add_argument("--check-budget", type=int, default=400,
+                    help="at most about this many look-ups for the imports' games at the end "
+                    "(fewer per import when many imports completed)")
     ap.add_argument("--dir", default=None, help="scratch folder (default: a new one under build/soak)")
     ap.add_argument("--keep", action="store_true", help="keep the scratch folder even without findings")
     ap.add_argument("--max-per-kind", type=int, default=5, help="findings printed per kind")
@@ -1029,7 +1082,9 @@ def main():
     rng = random.Random(opts.seed)
     print("soak: seed %d, %d s, kill share %.0f%%, desktop program: %s, scratch %s" % (
         opts.seed, opts.seconds, opts.kill_share * 100, mode, root), flush=True)
+    t_setup = time.time()
     catalogue, game_files = setup(scratch, rng, 30, 120)
+    opts.setup_seconds = time.time() - t_setup
     with open(os.path.join(root, "catalogue.json"), "w") as f:
         json.dump({"catalogue": catalogue, "game_files": game_files}, f)
 
@@ -1070,7 +1125,8 @@ def main():
     findings = Findings()
     analyse(records, marks, findings, opts.t_start)
     checks, final_records = final_checks(scratch, catalogue, game_files, records, findings, opts.sample,
-                                         rng, opts.t_start, 2)
+                                         opts.check_budget, rng, opts.t_start)
+    opts.final_seconds = time.time() - opts.t_start - duration
     for r in final_records:
         st = r["status"]
         if SANITIZER.search(r["stderr"]):
