@@ -513,7 +513,7 @@ def worker_main(opts):
                                    ["d4", "Nf6", "c4", "e6"], ["Nf3", "d5"]])
                 rec = runner.run(kind, [cli, "book", "name", path, name, "--line", " ".join(line)],
                                  kill_at=kill_at, resources=[res_book],
-                                 extra={"book": book, "name": name})
+                                 extra={"book": book, "name": name, "line": " ".join(line)})
                 if rec["status"] == 0 and not rec["killed"]:
                     check_names(runner, cli, path, book, name, True, rec)
             elif kind == "unname":
@@ -739,6 +739,8 @@ def analyse(records, marks, findings, t_start):
         span["t1"] = check["t1"] if check else of["t1"]
         others = [o for o in overlapping(span, ops) if set(o.get("resources", [])) &
                   set(of.get("resources", []))]
+        if of["kind"] in ("name", "unname") and any(o["kind"] in ("name", "unname") for o in others):
+            continue  # the other worker named the same position meanwhile: its earlier name goes
         kind = "lost-update" if others else "effect-missing"
         findings.add(kind, of, m["what"] + (" (a concurrent writer of the same file)" if others else ""),
                      [describe(o, t_start) for o in others])
@@ -854,24 +856,42 @@ def final_checks(scratch, catalogue, game_files, records, findings, sample, budg
                                           if later else ""),
                          [describe(o, t_start) for o in later][:6])
 
-    # Names of each worker: the last name/unname to exit 0 stands.
+    # Names: the names and unnames that exited 0, replayed in order (a position has one name, so
+    # naming it again lets its earlier name go), must give the names the books hold at the end.
     names_now = {}
     for book in BOOK_NAMES:
         if sound.get(book):
             n = runner.run("final-names", [cli, "book", "names", scratch.book(book)])
             names_now[book] = {line.split("\t")[0] for line in n["stdout"].splitlines()}
-    last_name = {}
-    for r in ops:
-        if r["kind"] in ("name", "unname") and r["status"] == 0 and not r.get("killed"):
-            key = (r["book"], r["name"])
-            if key not in last_name or r["t1"] > last_name[key]["t1"]:
-                last_name[key] = r
-    for (book, name), r in last_name.items():
-        if book in names_now and (name in names_now[book]) != (r["kind"] == "name"):
-            findings.add("effect-missing", r, "name %s is %s the book %s at the end" % (
-                name, "not in" if r["kind"] == "name" else "still in", book),
-                [describe(o, t_start) for o in ops if "book:" + book in o.get("resources", [])
-                 and o["t1"] > r["t1"] and (o.get("killed") or o["kind"] in ("rebuild", "recover-rebuild"))][:6])
+    expected = defaultdict(dict)  # book -> name -> (line, the operation that set it)
+    for r in sorted(ops, key=lambda r: r["t1"]):
+        if r["kind"] not in ("name", "unname") or r["status"] != 0 or r.get("killed"):
+            continue
+        names = expected[r["book"]]
+        if r["kind"] == "unname":
+            names.pop(r["name"], None)
+            continue
+        for other in [n for n, (line, _) in names.items() if line == r["args"][-1]]:
+            names.pop(other)
+        names[r["name"]] = (r["args"][-1], r)
+    for book, names in expected.items():
+        if book not in names_now:
+            continue
+        for name, (line, r) in names.items():
+            if name not in names_now[book]:
+                findings.add("effect-missing", r, "name %s (of the line %s) is not in the book %s at "
+                             "the end, and no later name or unname that exited 0 let it go" % (
+                                 name, line, book),
+                             [describe(o, t_start) for o in ops if "book:" + book in o.get("resources", [])
+                              and o["t1"] > r["t1"] and (o.get("killed") or o.get("sent_sigterm")
+                                                         or "rebuild" in o["kind"])][:6])
+        own = {n for n in names_now[book] if re.fullmatch(r"w[01]-\d+", n)}
+        for name in sorted(own - set(names)):
+            last = max((o for o in ops if o.get("book") == book and o.get("name") == name
+                        and o["kind"] in ("name", "unname")), key=lambda o: o["t1"], default=None)
+            if last and last["kind"] == "unname" and last["status"] == 0 and not last.get("killed"):
+                findings.add("effect-missing", last, "name %s is still in the book %s at the end "
+                             "though this unname exited 0" % (name, book))
 
     # Every import that exited 0: a sample of its games, each by the position after its imported
     # plies. A book is opened by one process at a time, so each book's lookups run one after the
@@ -1044,6 +1064,8 @@ def main():
     ap.add_argument("--dir", default=None, help="scratch folder (default: a new one under build/soak)")
     ap.add_argument("--keep", action="store_true", help="keep the scratch folder even without findings")
     ap.add_argument("--max-per-kind", type=int, default=5, help="findings printed per kind")
+    ap.add_argument("--recheck", default=None, metavar="DIR",
+                    help="run only the final checks and the report again on the scratch folder of a run")
     ap.add_argument("--worker", type=int, default=None, help=argparse.SUPPRESS)
     ap.add_argument("--scratch", default=None, help=argparse.SUPPRESS)
     ap.add_argument("--until", type=float, default=None, help=argparse.SUPPRESS)
@@ -1071,6 +1093,17 @@ def main():
     if mode == "off" or not gui:
         gui, mode = None, "off"
     opts.gui_mode = mode
+    if opts.recheck:
+        root = os.path.abspath(opts.recheck)
+        scratch = Scratch(root, cli, gui)
+        with open(os.path.join(root, "catalogue.json")) as f:
+            shared = json.load(f)
+        catalogue, game_files = shared["catalogue"], shared["game_files"]
+        rng = random.Random(opts.seed)
+        if os.path.exists(os.path.join(scratch.logs, "final.jsonl")):
+            os.remove(os.path.join(scratch.logs, "final.jsonl"))
+        opts.setup_seconds = 0
+        return finish(opts, scratch, catalogue, game_files, rng, None)
     if opts.dir:
         root = os.path.abspath(opts.dir)
         os.makedirs(root, exist_ok=True)
@@ -1107,6 +1140,12 @@ def main():
             w.wait()
     duration = time.time() - opts.t_start
     print("soak: workers done after %.0f s; checking books, indexes and imports" % duration, flush=True)
+    return finish(opts, scratch, catalogue, game_files, rng, duration)
+
+
+def finish(opts, scratch, catalogue, game_files, rng, duration):
+    """Reads the workers' logs, runs the final checks and prints the report."""
+    root = scratch.root
 
     records, marks = [], []
     for k in range(2):
@@ -1122,11 +1161,17 @@ def main():
             r["no_games"] = entry["no_games"]
             n = entry["games"]
             r["want_games"] = [n - 1, n] if r["pgn"].endswith("gen-truncated.pgn") else [n]
+    if duration is None:
+        opts.t_start = min(r["t0"] for r in records)
+        duration = max(r["t1"] for r in records) - opts.t_start
+        t_final = time.time()
+    else:
+        t_final = opts.t_start + duration
     findings = Findings()
     analyse(records, marks, findings, opts.t_start)
     checks, final_records = final_checks(scratch, catalogue, game_files, records, findings, opts.sample,
                                          opts.check_budget, rng, opts.t_start)
-    opts.final_seconds = time.time() - opts.t_start - duration
+    opts.final_seconds = time.time() - t_final
     for r in final_records:
         st = r["status"]
         if SANITIZER.search(r["stderr"]):
