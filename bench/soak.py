@@ -741,8 +741,19 @@ def analyse(records, marks, findings, t_start):
                   set(of.get("resources", []))]
         if of["kind"] in ("name", "unname") and any(o["kind"] in ("name", "unname") for o in others):
             continue  # the other worker named the same position meanwhile: its earlier name goes
-        kind = "lost-update" if others else "effect-missing"
-        findings.add(kind, of, m["what"] + (" (a concurrent writer of the same file)" if others else ""),
+        if of["kind"] == "games-index":
+            kind = "index-concurrent" if others else "effect-missing"
+            note = " (the other worker used the same file's index meanwhile)"
+        else:
+            kind = "lost-update" if others else "effect-missing"
+            note = " (a concurrent writer of the same file)"
+            closing = [o for o in others if o["kind"] == "gui" and o.get("closed_by") in ("alt-f4", "itself")
+                       and of["t0"] < o["t1"] <= span["t1"]]
+            if closing:
+                note = (" (the desktop program, started at +%.1f s, closed at +%.1f s between the change "
+                        "and the check and wrote at its exit what it had read at its start)"
+                        % (closing[0]["t0"] - t_start, closing[0]["t1"] - t_start))
+        findings.add(kind, of, m["what"] + (note if others else ""),
                      [describe(o, t_start) for o in others])
     # Damage with no kill on that book before it.
     for r in ops:
@@ -852,9 +863,16 @@ def final_checks(scratch, catalogue, game_files, records, findings, sample, budg
                      and o["kind"] in ("gui", "games-add", "games-remove", "prefs-set")
                      and o["worker"] != r["worker"]]
             kind = "lost-update" if later else "effect-missing"
-            findings.add(kind, r, what + (" (overwritten later by one of the operations below)"
-                                          if later else ""),
-                         [describe(o, t_start) for o in later][:6])
+            spanning = [o for o in later if o["kind"] == "gui" and o["t0"] < r["t0"]
+                        and o.get("closed_by") in ("alt-f4", "itself")]
+            if spanning:
+                what += ("; the desktop program started at +%.1f s, before this change, and at its "
+                         "exit at +%.1f s wrote the %s it had read at its start"
+                         % (spanning[0]["t0"] - t_start, spanning[0]["t1"] - t_start,
+                            "settings" if res == "settings" else "game-file list (GAMES.INI)"))
+            elif later:
+                what += " (overwritten later by one of the operations below)"
+            findings.add(kind, r, what, [describe(o, t_start) for o in (spanning or later)][:6])
 
     # Names: the names and unnames that exited 0, replayed in order (a position has one name, so
     # naming it again lets its earlier name go), must give the names the books hold at the end.
@@ -1132,7 +1150,9 @@ def main():
         workers.append(subprocess.Popen(args))
     try:
         for w in workers:
-            w.wait()
+            if w.wait() != 0:
+                print("soak: worker ended with status %d; its operations up to then are checked"
+                      % w.returncode, file=sys.stderr)
     except KeyboardInterrupt:
         for w in workers:
             w.send_signal(signal.SIGINT)
