@@ -42,7 +42,7 @@ DAMAGE = re.compile(r"rebuil|damaged|DirtyMark|corrupt|not closed properly|asser
 BUSY = re.compile(r"in use|locked|another (program|process)|being used|busy|10140", re.IGNORECASE)
 # What a book that another process holds says today: the same words as a book that cannot be opened,
 # so only the timeline tells the two apart.
-GENERIC_OPEN = re.compile(r"There was a problem opening the main database")
+GENERIC_OPEN = re.compile(r"There was a problem opening the \w+ database")
 
 # ----------------------------------------------------------------------------------------------
 # PGN: split eco.pgn into games, read a game's main line
@@ -728,8 +728,13 @@ def analyse(records, marks, findings, t_start):
                              [describe(o, t_start) for o in others])
         if r["kind"].startswith("import") and r.get("no_games") is False and st == 1 \
                 and "no game was found" in r["stderr"]:
-            findings.add("effect-missing", r, "a file of games imported as holding none",
-                         [describe(o, t_start) for o in overlapping(r, ops)])
+            others = overlapping(r, ops)
+            shared = r["kind"] == "import-stdin" and any(o["kind"] == "import-stdin" for o in others)
+            findings.add("effect-missing", r, "%s, which holds %d games, imported as holding none%s" % (
+                os.path.basename(r["pgn"]), max(r.get("want_games") or [0]),
+                "; another import from standard input ran at the same time (both pass through the "
+                "work file CLIPBRD.PGN)" if shared else ""),
+                [describe(o, t_start) for o in others])
     for m in marks:
         of = by_n.get((m["worker"], m["of"]))
         check = by_n.get((m["worker"], m["n"]))
@@ -1031,8 +1036,9 @@ def report(opts, scratch, records, findings, checks, duration, other_failures):
                 out.append("(%d more %s findings in %s)" % (n - opts.max_per_kind, kind,
                                                             os.path.join(scratch.logs, "findings.json")))
     out.append("")
-    out.append("replay the same choice of operations: bench/soak.py --seed %d --seconds %d%s" % (
-        opts.seed, opts.seconds, " --kill-share %g" % opts.kill_share))
+    out.append("replay the same choice of operations: bench/soak.py --seed %d --seconds %d --kill-share %g%s%s"
+               % (opts.seed, opts.seconds, opts.kill_share, " --ops %d" % opts.ops if opts.ops else "",
+                  "" if opts.gui_mode == "xvfb" else " --gui-mode " + opts.gui_mode))
     return "\n".join(out)
 
 
@@ -1184,6 +1190,7 @@ def finish(opts, scratch, catalogue, game_files, rng, duration):
     if duration is None:
         opts.t_start = min(r["t0"] for r in records)
         duration = max(r["t1"] for r in records) - opts.t_start
+        opts.seconds = int(round(duration))
         t_final = time.time()
     else:
         t_final = opts.t_start + duration
