@@ -35,6 +35,7 @@ protected:
         itsBook.Close();
         PositionFileSizeLimit() = 1799999999;
         FreeSpaceSeam().Reset();
+        FileFaults().Reset();
     }
     std::string Name(const std::string& name = "Book") const { return itsFolder / name; }
     bool Exists(const std::string& name, const std::string& ext) const {
@@ -361,6 +362,7 @@ TEST_F(Book2Test, AFailedRebuildIsReportedAndLeavesTheBook) {
     itsBook.Open(Name(), false, false);
     const auto lines = Fill(10);
     itsBook.Close();
+    FileFaults().Reset();
     FileFaults().itsFailRenameAt = 1;
     try {
         itsBook.Open(Name(), false, false, true, true);
