@@ -308,10 +308,12 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
         ++positionFiles;
     std::array<bool, kMaxPositionFiles + 1> rebuild{};
     bool anyRebuild = false;
+    bool interrupted = false;
     for (int k = 0; k <= positionFiles; ++k) {
-        rebuild[size_t(k)] =
-            (k == 0 ? rebuildNames : rebuildPositions) || HasWorkingCopy(k) || legacyOwner == k;
+        const bool unfinished = HasWorkingCopy(k) || legacyOwner == k;
+        rebuild[size_t(k)] = (k == 0 ? rebuildNames : rebuildPositions) || unfinished;
         anyRebuild = anyRebuild || rebuild[size_t(k)];
+        interrupted = interrupted || unfinished;
     }
     if (anyRebuild && itsReadOnly) {
         itsErrorCode = kBookOpenFailed;
@@ -319,9 +321,13 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
             throw EBookNotOpened("The files of the book " + Quoted(itsBaseName) +
                                      " are read-only, so it cannot be rebuilt.",
                                  TBookOpenFailure::kReadOnly);
-        throw EBookNotOpened("A rebuild of the book " + Quoted(itsBaseName) +
-                                 " was interrupted; it must be finished before the book can be opened.",
-                             TBookOpenFailure::kDamaged);
+        if (interrupted)
+            throw EBookNotOpened("A rebuild of the book " + Quoted(itsBaseName) +
+                                     " was interrupted; it must be finished before the book can be opened.",
+                                 TBookOpenFailure::kDamaged);
+        throw EBookNotOpened("The book " + Quoted(itsBaseName) +
+                                 " is opened read-only, so it cannot be rebuilt.",
+                             TBookOpenFailure::kReadOnly);
     }
     if (legacyOwner >= 0) {
         const std::string legacy = itsExpandedName + kLegacyWorkingCopy;
