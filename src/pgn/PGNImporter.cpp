@@ -119,7 +119,7 @@ TPGNImportResult TPGNImporter::Import(TBook2& book, TCommentBuffer& comment, con
         itsLookAhead.reset();
         EndBulkUpdate(true);
     } catch (const ENotEnoughDiskSpace&) {
-        if (!itsOwnBulkUpdate) {
+        if (!itsBulkIsOurs) {
             // The caller's bulk update is the caller's to end, or to let go.
             itsLookAhead.reset();
             if (itsProgress != nullptr) itsProgress->Finish();
@@ -142,7 +142,7 @@ TPGNImportResult TPGNImporter::Import(TBook2& book, TCommentBuffer& comment, con
 }
 
 void TPGNImporter::NoteGamesWritten() {
-    if (!itsOwnBulkUpdate) return;
+    if (!itsBulkIsOurs) return;
     // A writing pass runs when the kept records fill their memory, in the middle of some game: it
     // put every game before that one into the book whole. Nothing left to write means every game
     // so far is in.
@@ -161,7 +161,7 @@ void TPGNImporter::NoteGamesWritten() {
 void TPGNImporter::StopForDiskSpace() {
     itsLookAhead.reset();
     NoteGamesWritten();
-    itsOwnBulkUpdate = false;
+    itsOwnBulkUpdate = itsBulkIsOurs = false;
     // A pass that had begun may have written some positions of later games; the book opens and
     // reads as it is, and those games are not counted.
     itsBook->AbandonBulkUpdate();
@@ -199,7 +199,7 @@ void TPGNImporter::BeginImport(TBook2& book, TCommentBuffer& comment, const std:
 
     // The import keeps the book's records in memory and writes them in order; a bulk update the
     // caller began is the caller's to end.
-    itsOwnBulkUpdate = !book.InBulkUpdate();
+    itsOwnBulkUpdate = itsBulkIsOurs = !book.InBulkUpdate();
     if (itsOwnBulkUpdate) {
         // A game file holds a position for every ten bytes or so at most: the lookups to expect.
         int64_t fileBytes = 0;

@@ -168,6 +168,8 @@ private:
     TPlayerFilter itsFilter = TPlayerFilter::kNone;
     std::string itsPlayer; // upper-cased
     bool itsOwnBulkUpdate = false;
+    // Whether this import began the bulk update (itsOwnBulkUpdate is cleared once it is ended).
+    bool itsBulkIsOurs = false;
     std::unique_ptr<TImportLookAhead> itsLookAhead;
     int32_t itsGamesBeforeBatch = 0; // games still to import before the look-ahead's next batch
     TPGNImportResult itsResult;

@@ -273,8 +273,11 @@ bool GrowIndexFile(IsamDatabase* db, int32_t slot) {
     int32_t rows = slot > INT32_MAX - ahead ? INT32_MAX : slot + ahead;
     int64_t size = 0;
     int code = db->itsIndexFile.Size(&size);
+    // Sizing writes the pages still gathered first: its failure is theirs, and must not pass
+    // for a file that cannot be sized.
+    if (code != 0) return FailOs(code, TIoKind::kWrite, false);
     int64_t wanted = (static_cast<int64_t>(rows) + 1) * db->itsRowBytes;
-    if (code == 0 && size < wanted) code = db->itsIndexFile.Truncate(wanted);
+    if (size < wanted) code = db->itsIndexFile.Truncate(wanted);
     if (code != 0) {
         // Where the file cannot be sized, the row's zeros are written instead.
         if (!WriteZeros(db, db->itsIndexFile, static_cast<int64_t>(slot) * db->itsRowBytes, db->itsRowBytes))

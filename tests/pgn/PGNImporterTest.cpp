@@ -13,6 +13,7 @@
 #include "chess/Notation.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "storage/StorageSession.h"
 #include "support/ChessFixtures.h"
 #include "support/FileHelpers.h"
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <random>
 #include <sstream>
 
@@ -558,38 +561,90 @@ TEST_F(PGNImporterTest, PawnlessGamesKeepEveryMoveThroughTheirMirrorImages) {
 namespace marvek::test {
 namespace {
 
-TEST_F(PGNImporterTest, ExperimentEnospc) {
-    std::string eco = testsupport::ReadWholeFile(MARVEK_ECO_PGN);
-    size_t half = eco.find("\n[", eco.size() / 2) + 1;
-    WriteWholeFile(itsFolder / "first.pgn", eco.substr(0, half));
-    WriteWholeFile(itsFolder / "second.pgn", eco.substr(half));
-    for (int n : {1, 2, 3, 5, 10, 30, 100, 300}) {
-        TScratchFolder folder;
+// The second half of the ECO file, imported into a book holding the first: a writing pass of
+// thousands of new positions.
+class PGNImporterDiskTest : public PGNImporterTest {
+protected:
+    void SetUp() override {
+        PGNImporterTest::SetUp();
+        std::string eco = testsupport::ReadWholeFile(MARVEK_ECO_PGN);
+        size_t half = eco.find("\n[", eco.size() / 2) + 1;
+        WriteWholeFile(itsFolder / "first.pgn", eco.substr(0, half));
+        WriteWholeFile(itsFolder / "second.pgn", eco.substr(half));
+    }
+    void TearDown() override {
+        FileFaults().Reset();
+        FreeSpaceSeam().Reset();
+        PGNImporterTest::TearDown();
+    }
+    // The book is closed, checked and opened again.
+    void ExpectSoundBook(const std::string& what) {
         itsBook.Close();
-        ASSERT_TRUE(itsBook.Create(folder / "B"));
-        itsBook.Open(folder / "B", false, false);
+        TBookVerifyReport report = VerifyBook(itsFolder / "Book");
+        EXPECT_TRUE(report.Sound()) << what << ": "
+                                    << (report.itsFaults.empty() ? report.itsOpenError : report.itsFaults[0]);
+        EXPECT_NO_THROW(itsBook.Open(itsFolder / "Book", false, false)) << what;
+    }
+    bool StorageMessageShown() const {
+        for (const std::string& text : itsUi.Texts())
+            if (text.find("IsamOK") != std::string::npos || text.find("IsamError") != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// Without room for the writing pass the import stops before it writes: none of its games count,
+// and the book is as it was.
+TEST_F(PGNImporterDiskTest, NoRoomForTheWritingPassStopsTheImportBeforeItWrites) {
+    ImportFile(itsFolder / "first.pgn");
+    int32_t before = itsBook.PositionCount();
+    Lines start = Candidates("");
+    FreeSpaceSeam().Set(itsFolder.Path(), 100000);
+    TPGNImportResult result = ImportFile(itsFolder / "second.pgn");
+    FreeSpaceSeam().Reset();
+    EXPECT_TRUE(result.itsDiskFull);
+    EXPECT_FALSE(result.itsStopped);
+    EXPECT_EQ(result.itsGamesRead, 0);
+    EXPECT_GT(result.itsGamesFound, 500);
+    EXPECT_FALSE(itsBook.InBulkUpdate());
+    EXPECT_EQ(itsBook.PositionCount(), before);
+    EXPECT_FALSE(StorageMessageShown());
+    ExpectSoundBook("no room");
+    EXPECT_EQ(itsBook.PositionCount(), before);
+    EXPECT_EQ(Candidates(""), start);
+}
+
+// A write that finds the disk full, wherever it falls in the writing pass, ends the import with
+// "Not enough disk space." and leaves a book that opens, holding at least what it held before.
+TEST_F(PGNImporterDiskTest, AWriteThatFindsTheDiskFullLeavesABookThatOpens) {
+    for (int n : {1, 2, 3, 5, 8, 13, 21}) {
+        std::string what = "write " + std::to_string(n);
+        itsBook.Close();
+        ASSERT_TRUE(itsBook.Create(itsFolder / "Book"));
+        itsBook.Open(itsFolder / "Book", false, false);
         ImportFile(itsFolder / "first.pgn");
+        // Every write from here on is one of the second import's.
+        itsBook.Close();
+        itsBook.Open(itsFolder / "Book", false, false);
+        int32_t before = itsBook.PositionCount();
+        Lines start = Candidates("");
         FileFaults().Reset();
         FileFaults().itsFailErrno = ENOSPC;
         FileFaults().itsFailWriteAt = n;
-        std::string what = "none";
-        try {
-            auto r = ImportFile(itsFolder / "second.pgn");
-            what = "diskfull=" + std::to_string(r.itsDiskFull) + " read=" + std::to_string(r.itsGamesRead);
-        } catch (const std::exception& e) {
-            what = e.what();
-        }
+        TPGNImportResult result = ImportFile(itsFolder / "second.pgn");
         int writes = FileFaults().itsWrites;
-        itsBook.Close();
         FileFaults().Reset();
-        TBookVerifyReport report = VerifyBook(folder / "B");
-        std::cerr << "n=" << n << " writes=" << writes << " error=" << what << " opened=" << report.itsOpened
-                  << " " << report.itsOpenError << " sound=" << report.Sound() << " "
-                  << (report.itsFaults.empty() ? "" : report.itsFaults[0]) << " shown=" << itsUi.itsShown.size()
-                  << "\n";
-        for (auto& s : itsUi.Texts()) std::cerr << "   " << s << "\n";
+        ASSERT_GE(writes, n) << what << ": the pass is over before that write";
+        EXPECT_TRUE(result.itsDiskFull) << what;
+        EXPECT_EQ(result.itsGamesRead, 0) << what;
+        EXPECT_FALSE(StorageMessageShown()) << what;
+        itsBook.Close();
+        EXPECT_NO_THROW(itsBook.Open(itsFolder / "Book", false, false)) << what;
+        EXPECT_GE(itsBook.PositionCount(), before) << what;
+        Lines after = Candidates("");
+        for (const std::string& move : start)
+            EXPECT_NE(std::find(after.begin(), after.end(), move), after.end()) << what << ": " << move;
         itsUi.itsShown.clear();
-        itsBook.Open(itsFolder / "Book", false, false);
     }
 }
 
