@@ -220,6 +220,12 @@ void TSingleInstance::Close() {
     ::unlink(QFile::encodeName(itsPath).constData());
 }
 
+// Out of descriptors, the sanitizer build cannot look up an object's dynamic type (it needs a
+// descriptor for that) and reports every call on a Qt object here as a bad one; nothing else in
+// this function needs that check.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 void TSingleInstance::Accept() {
     for (;;) {
         const int descriptor = ::accept4(itsListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

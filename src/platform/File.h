@@ -113,7 +113,6 @@ std::vector<TLockHolder> FileLockHolders(const std::string& path);
 // test wants, say, a full disk). A count of 0 means "never fail". Counters count from the moment
 // they are set.
 struct TFileFaults {
-    int itsFailErrno = EIO;
     int itsFailWriteAt = 0;
     int itsFailFlushAt = 0;
     int itsFailTruncateAt = 0;

@@ -304,7 +304,7 @@ TEST_F(BookCli, NamingOnAFullDiskSaysSo) {
         std::string itsErr;
     } cases[] = {
         {"full", "Not enough disk space.\n"},
-        {"0", "the book " + Book() + " is read-only\n"},
+        {"0", "the book " + Book() + " is on read-only media, so it cannot be changed\n"},
         {"39999", "Not enough disk space.\n"},
     };
     for (const auto& c : cases) {
