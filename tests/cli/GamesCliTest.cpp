@@ -2,13 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -30,21 +27,10 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// Whether process pid holds a lock on the file at path. /proc/locks shows the locks of the whole
-// machine ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF") without taking any.
+// Whether process pid holds a lock on the file at path (as the kernel lists it, without taking it).
 bool HoldsLock(pid_t pid, const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream words(line);
-        std::string number, kind, mode, access, owner, device;
-        words >> number >> kind >> mode >> access >> owner >> device;
-        if (owner == std::to_string(pid) && device.size() > std::to_string(info.st_ino).size() &&
-            device.substr(device.rfind(':') + 1) == std::to_string(info.st_ino))
-            return true;
-    }
+    for (const TLockHolder& holder : FileLockHolders(path))
+        if (holder.itsPid == pid) return true;
     return false;
 }
 
