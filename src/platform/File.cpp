@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/FileLock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -29,14 +31,6 @@ bool Injected(int& counter, int failAt) {
     return (failAt > 0 && counter == failAt) || Crashed();
 }
 
-// Whether the path still names the file open on handle.
-bool StillAt(int handle, const std::string& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(handle, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 int OpenLocked(const std::string& path, int flags, int* fd) {
     // A holder may remove the file between our open and our lock (a failed index build removes
     // its control file): a lock on a file that is gone locks nothing, so look again.
@@ -51,7 +45,7 @@ int OpenLocked(const std::string& path, int flags, int* fd) {
             ::close(handle);
             return code == EWOULDBLOCK ? EWOULDBLOCK : code;
         }
-        if (StillAt(handle, path)) {
+        if (StillNamed(handle, path)) {
             *fd = handle;
             return 0;
         }

@@ -1,9 +1,14 @@
 #include "platform/FileLock.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 namespace marvek {
 
@@ -25,6 +30,56 @@ TFileLock::TFileLock(const std::string& guardedPath) {
 TFileLock::~TFileLock() {
     // Closing the descriptor gives the lock up.
     if (itsFd >= 0) ::close(itsFd);
+}
+
+bool StillNamed(int descriptor, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(descriptor, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+int CreateLockedScratchFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            std::string* path) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string name = folder + prefix + "XXXXXX" + suffix;
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back('\0');
+        const int descriptor = ::mkostemps(buffer.data(), int(suffix.size()), O_CLOEXEC);
+        if (descriptor < 0) return -1;
+        *path = buffer.data();
+        int locked;
+        do locked = ::flock(descriptor, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // A sweep in another process may have taken the name between making and locking it.
+        if (locked == 0 && StillNamed(descriptor, *path)) return descriptor;
+        ::close(descriptor);
+    }
+    return -1;
+}
+
+int RemoveAbandonedScratchFiles(const std::string& folder,
+                                const std::function<bool(const std::string&)>& isScratch) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return 0;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(directory))
+        if (isScratch(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(directory);
+
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0) continue;
+        // The lock is held while the name goes, so a process that locks the file after us sees
+        // that its name is gone and makes another.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && StillNamed(descriptor, path) &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(descriptor);
+    }
+    return removed;
 }
 
 } // namespace marvek

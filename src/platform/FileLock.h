@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Turns for processes that read, change and write back the same small file (an INI list, the
@@ -27,5 +28,20 @@ private:
     int itsFd = -1;
     int itsError = 0;
 };
+
+// Whether path still names the file open on descriptor: another process may remove or replace
+// the name between our open and our lock, and a lock on a file that has lost its name guards
+// nothing.
+bool StillNamed(int descriptor, const std::string& path);
+
+// Scratch files that live only while a process holds them (a work file of one import, say).
+// Creates folder + prefix + six unique characters + suffix, locks it and returns its descriptor
+// (the caller closes it, which lets the lock go), with its name in *path; -1 when it cannot.
+int CreateLockedScratchFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            std::string* path);
+// Removes the files of folder whose names isScratch accepts and that no process holds locked:
+// those left by a run that died. Returns how many went.
+int RemoveAbandonedScratchFiles(const std::string& folder,
+                                const std::function<bool(const std::string&)>& isScratch);
 
 } // namespace marvek
