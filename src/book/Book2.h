@@ -155,9 +155,15 @@ public:
     uint64_t WritingPasses() const { return itsWritingPasses; }
     // Whether a bulk update keeps changed records not yet written.
     bool KeepsChanges() const;
-    // The bytes a writing pass of these records may add to the book's files: their sections and
-    // the index pages their new keys can take, with a margin. A pass is refused unless the disk
-    // has that much room.
+    // The bytes a writing pass of these records may add to each position file (new records go
+    // to the last): their sections and the index pages their new keys can take, with a margin.
+    struct TFileRoom {
+        int64_t itsData = 0;
+        int64_t itsIndex = 0;
+    };
+    static std::vector<TFileRoom> PassRoom(const std::vector<TChangedRecord>& changed, int fileCount);
+    // Their sum, and the room every change must leave: a pass is refused unless the disk has
+    // that much, and it is set aside in the files before the pass begins.
     static int64_t PassBytes(const std::vector<TChangedRecord>& changed);
     bool InBulkUpdate() const { return itsBulk.itsCache != nullptr; }
     // Whether the bulk update knows every position of the book, read whole or kept in its filter

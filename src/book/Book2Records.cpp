@@ -229,13 +229,15 @@ bool TBook2::KeepsChanges() const {
     return itsBulk.itsCache != nullptr && itsBulk.itsCache->HasChanges();
 }
 
-int64_t TBook2::PassBytes(const std::vector<TChangedRecord>& changed) {
-    int64_t slots = 0;
+std::vector<TBook2::TFileRoom> TBook2::PassRoom(const std::vector<TChangedRecord>& changed, int fileCount) {
+    std::vector<TFileRoom> room(static_cast<size_t>(std::max(fileCount, 1)));
+    std::vector<int64_t> slots(room.size(), 0);
     int64_t newKeys = 0;
     for (const TChangedRecord& item : changed) {
         const TCachedRecord& entry = *item.itsEntry;
         // A rewritten record gets its new continuation sections before the old ones are freed.
-        slots += SectionsOf(entry.itsLength) - (entry.itsFile >= 0 ? 1 : 0);
+        size_t file = entry.itsFile >= 0 ? std::min(size_t(entry.itsFile), room.size() - 1) : room.size() - 1;
+        slots[file] += SectionsOf(entry.itsLength) - (entry.itsFile >= 0 ? 1 : 0);
         if (entry.itsFile < 0) ++newKeys;
     }
     // An index page splits into two half-full ones, so new keys take a page for every 31 at the
@@ -243,9 +245,17 @@ int64_t TBook2::PassBytes(const std::vector<TChangedRecord>& changed) {
     // above and a new root take a few more.
     constexpr int64_t kIndexPageBytes = int64_t(kPageCapacity) * (kPositionKeyLength + 9) + 6;
     int64_t pages = newKeys / (kPageCapacity / 4) + 8;
-    int64_t bytes = slots * kPositionSlotBytes + pages * kIndexPageBytes;
-    // A quarter more for what the estimate misses, and the room every change of a book must leave.
-    return bytes + bytes / 4 + kMinimumFreeBytes;
+    // A quarter more for what the estimate misses.
+    auto withMargin = [](int64_t bytes) { return bytes + bytes / 4; };
+    for (size_t k = 0; k < room.size(); ++k) room[k].itsData = withMargin(slots[k] * kPositionSlotBytes);
+    room.back().itsIndex = withMargin(pages * kIndexPageBytes);
+    return room;
+}
+
+int64_t TBook2::PassBytes(const std::vector<TChangedRecord>& changed) {
+    int64_t bytes = kMinimumFreeBytes;
+    for (const TFileRoom& file : PassRoom(changed, 1)) bytes += file.itsData + file.itsIndex;
+    return bytes;
 }
 
 void TBook2::DropCache() {
@@ -298,11 +308,15 @@ void TBook2::WriteKeptRecords(bool lookupsGoOn) {
         // New records go to the end of the last position file, one after another: gathered, they
         // take one write in place of one each. Whatever way this ends, gathering stops.
         constexpr size_t kWriteBehindBytes = size_t(1) << 20;
+        // The room set aside for the pass is given back at its end, what the files did not grow
+        // into: a full disk, and no promise of it, stays the disk's.
         struct TGathering {
             TBook2& itsBook;
             ~TGathering() {
-                for (int k = 0; k < itsBook.itsFileCount; ++k)
+                for (int k = 0; k < itsBook.itsFileCount; ++k) {
                     BTSetWriteBehind(itsBook.itsPositions[static_cast<size_t>(k)], 0);
+                    BTReleaseRoom(itsBook.itsPositions[static_cast<size_t>(k)]);
+                }
             }
         } gathering{*this};
         IsamDatabase* gathered = nullptr;
@@ -315,6 +329,14 @@ void TBook2::WriteKeptRecords(bool lookupsGoOn) {
         itsFreeBytes = FreeBytes(itsFolder.empty() ? "." : itsFolder);
         itsFreeBytesAt = TickCount();
         if (itsFreeBytes < PassBytes(changed)) RaiseNotEnoughDiskSpace();
+        // Another program may fill the disk while the pass runs: the room is set aside first.
+        std::vector<TFileRoom> room = PassRoom(changed, itsFileCount);
+        for (int k = 0; k < itsFileCount; ++k) {
+            const TFileRoom& file = room[static_cast<size_t>(k)];
+            if (file.itsData == 0 && file.itsIndex == 0) continue;
+            BTReserveRoom(itsPositions[static_cast<size_t>(k)], file.itsData, file.itsIndex);
+            if (!IsamOK()) RaiseWithMessage(kMsgUpdateAddRecordFailed);
+        }
         // A large pass takes seconds: it is shown, and cannot be stopped half-way.
         constexpr size_t kShownEvery = 65536;
         TProgress* progress = changed.size() >= kShownEvery ? itsBulk.itsProgress : nullptr;
@@ -355,8 +377,17 @@ void TBook2::WriteKeptRecords(bool lookupsGoOn) {
                     if (!IsamOK()) RaiseWithMessage(kMsgUpdatePutRecordFailed);
                     continue;
                 }
+                int filesBefore = itsFileCount;
                 EnsureRoom();
                 IsamDatabase* last = itsPositions[static_cast<size_t>(itsFileCount - 1)];
+                if (itsFileCount != filesBefore) {
+                    // New records go on in a new file: the room set aside for them moves with them.
+                    IsamDatabase* full = itsPositions[static_cast<size_t>(filesBefore - 1)];
+                    BTSetWriteBehind(full, 0);
+                    if (IsamOK()) BTReleaseRoom(full);
+                    if (IsamOK()) BTReserveRoom(last, room.back().itsData, room.back().itsIndex);
+                    if (!IsamOK()) RaiseWithMessage(kMsgUpdateAddRecordFailed);
+                }
                 if (last != gathered) {
                     BTSetWriteBehind(last, kWriteBehindBytes);
                     gathered = last;

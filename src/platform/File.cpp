@@ -302,6 +302,28 @@ int TFile::Truncate(int64_t size) {
     return ::ftruncate(itsFd, size) == 0 ? 0 : errno;
 }
 
+int TFile::Reserve(int64_t bytes) {
+    if (itsFd < 0) return EBADF;
+    if (bytes <= 0) return 0;
+    if (Injected(gFaults.itsReserves, gFaults.itsFailReserveAt)) return gFaults.itsFailErrno;
+    struct stat info {};
+    if (::fstat(itsFd, &info) != 0) return errno;
+    if (::fallocate(itsFd, FALLOC_FL_KEEP_SIZE, info.st_size, bytes) == 0) return 0;
+    int code = errno;
+    // A file system that cannot set room aside leaves the writes to find out for themselves.
+    if (code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) return 0;
+    // Some file systems keep what they could set aside of a request they refused.
+    ::ftruncate(itsFd, info.st_size);
+    return code;
+}
+
+int TFile::ReleaseReserve() {
+    int64_t size = 0;
+    if (int code = Size(&size); code != 0) return code;
+    // Cutting a file at its own end frees the blocks set aside beyond it.
+    return ::ftruncate(itsFd, size) == 0 ? 0 : errno;
+}
+
 int TFile::Flush() {
     if (itsFd < 0) return EBADF;
     if (int code = WritePending(); code != 0) return code;

@@ -42,6 +42,14 @@ public:
     int Truncate(int64_t size);
     int Flush();
 
+    // Sets aside room on the disk for `bytes` past the file's end without changing its size, so
+    // that a pass of writes growing the file into it cannot be stopped half-way by a full disk.
+    // ENOSPC when the disk has no such room; 0 also where the file system cannot set room aside
+    // (the writes are then on their own). ReleaseReserve (or any truncate) gives back what the
+    // file did not grow into.
+    int Reserve(int64_t bytes);
+    int ReleaseReserve();
+
     // Write-behind: while on, a write that continues or overlaps a pending run of writes joins
     // it in memory, up to `bytes`. Two runs are kept, so that two streams of writes in order (new
     // pages at the end of a file and old ones rewritten in place) are both gathered. A run goes to
@@ -117,6 +125,7 @@ struct TFileFaults {
     int itsFailFlushAt = 0;
     int itsFailTruncateAt = 0;
     int itsFailRenameAt = 0;
+    int itsFailReserveAt = 0;
     int itsFailErrno = EIO;
     // A simulated crash: after this many more writes every write, flush, truncate, rename, copy
     // and removal fails, as if the process had died there. Negative: no crash.
@@ -125,6 +134,7 @@ struct TFileFaults {
     int itsFlushes = 0;
     int itsTruncates = 0;
     int itsRenames = 0;
+    int itsReserves = 0;
 
     void Reset() { *this = TFileFaults(); }
 };

@@ -77,6 +77,12 @@ int32_t BTRecLength(IsamDatabase* db);
 // stops. A failed write of a run fails the call that caused it. Ignored for journaled databases,
 // whose writes must reach the files in order.
 void BTSetWriteBehind(IsamDatabase* db, size_t bytes);
+// Sets aside room on the disk for a pass that grows the data file by up to dataBytes and the
+// index file by up to indexBytes (see TFile::Reserve): a pass begun with its room cannot be
+// stopped half-way by a full disk. Fails with the disk's error (ENOSPC) and sets nothing aside
+// when there is no such room. BTReleaseRoom gives back what the pass did not use.
+void BTReserveRoom(IsamDatabase* db, int64_t dataBytes, int64_t indexBytes);
+void BTReleaseRoom(IsamDatabase* db);
 // Read-ahead for the index file, for passes that visit pages mostly in file order (keys in
 // order in an index built in order): see TFile::SetReadAhead. 0 turns it off.
 void BTSetIndexReadAhead(IsamDatabase* db, size_t bytes);

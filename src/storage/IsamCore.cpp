@@ -812,6 +812,26 @@ void BTSetWriteBehind(IsamDatabase* db, size_t bytes) {
     if (code != 0 || indexCode != 0) FailOs(code != 0 ? code : indexCode, TIoKind::kWrite, false);
 }
 
+void BTReserveRoom(IsamDatabase* db, int64_t dataBytes, int64_t indexBytes) {
+    BeginCall();
+    if (!CheckHandle(db, true)) return;
+    int code = db->itsDataFile.Reserve(dataBytes);
+    if (code == 0) code = db->itsIndexFile.Reserve(indexBytes);
+    if (code != 0) {
+        db->itsDataFile.ReleaseReserve();
+        db->itsIndexFile.ReleaseReserve();
+        FailOs(code, TIoKind::kWrite, false);
+    }
+}
+
+void BTReleaseRoom(IsamDatabase* db) {
+    BeginCall();
+    if (!CheckHandle(db, true)) return;
+    int code = db->itsDataFile.ReleaseReserve();
+    int indexCode = db->itsIndexFile.ReleaseReserve();
+    if (code != 0 || indexCode != 0) FailOs(code != 0 ? code : indexCode, TIoKind::kWrite, false);
+}
+
 void BTSetIndexReadAhead(IsamDatabase* db, size_t bytes) {
     BeginCall();
     if (!CheckHandle(db, false)) return;

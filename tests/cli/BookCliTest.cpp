@@ -317,5 +317,26 @@ TEST_F(BookCli, NamingOnAFullDiskSaysSo) {
     EXPECT_EQ(RunCli({"book", "verify", Book()}).itsExitStatus, 0);
 }
 
+// On a real disk too small for it, an import says so and leaves a sound book; on one just big
+// enough it imports every game.
+TEST_F(BookCli, ImportOntoARealSmallDiskStopsCleanlyOrCompletes) {
+    for (int kilobytes : {512, 1024, 4096}) {
+        testsupport::TSmallDisk disk(kilobytes);
+        if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small disk here";
+        std::string book = disk / "Book", what = std::to_string(kilobytes) + " KB";
+        ASSERT_EQ(RunCli({"book", "create", book}).itsExitStatus, 0) << what;
+        auto r = RunCli({"book", "import", book, MARVEK_ECO_PGN});
+        if (r.itsExitStatus == 0) {
+            EXPECT_NE(r.itsOut.find("2014 games were imported"), std::string::npos) << what << ": " << r.itsOut;
+        } else {
+            EXPECT_EQ(r.itsErr, "Not enough disk space.\n") << what;
+        }
+        EXPECT_EQ(RunCli({"book", "verify", book}).itsExitStatus, 0) << what;
+        EXPECT_EQ(RunCli({"book", "stats", book}).itsExitStatus, 0) << what;
+        if (kilobytes == 4096) EXPECT_EQ(r.itsExitStatus, 0);
+        if (kilobytes == 512) EXPECT_EQ(r.itsExitStatus, 1);
+    }
+}
+
 } // namespace
 } // namespace marvek::test

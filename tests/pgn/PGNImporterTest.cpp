@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <random>
@@ -646,6 +648,37 @@ TEST_F(PGNImporterDiskTest, AWriteThatFindsTheDiskFullLeavesABookThatOpens) {
             EXPECT_NE(std::find(after.begin(), after.end(), move), after.end()) << what << ": " << move;
         itsUi.itsShown.clear();
     }
+}
+
+// The writing pass sets its room aside before it writes, so another program filling the disk
+// cannot stop it half-way: room that cannot be had stops the import with nothing written, and
+// room a pass did not use is given back.
+TEST_F(PGNImporterDiskTest, TheWritingPassSetsItsRoomAsideFirstAndGivesBackTheRest) {
+    ImportFile(itsFolder / "first.pgn");
+    int32_t before = itsBook.PositionCount();
+    FileFaults().Reset();
+    FileFaults().itsFailErrno = ENOSPC;
+    FileFaults().itsFailReserveAt = 1;
+    TPGNImportResult result = ImportFile(itsFolder / "second.pgn");
+    int reserves = FileFaults().itsReserves;
+    FileFaults().Reset();
+    EXPECT_EQ(reserves, 1);
+    EXPECT_TRUE(result.itsDiskFull);
+    EXPECT_EQ(result.itsGamesRead, 0);
+    EXPECT_FALSE(StorageMessageShown());
+    ExpectSoundBook("no room set aside");
+    EXPECT_EQ(itsBook.PositionCount(), before);
+
+    result = ImportFile(itsFolder / "second.pgn");
+    EXPECT_FALSE(result.itsDiskFull);
+    EXPECT_GT(itsBook.PositionCount(), before);
+    itsBook.Close();
+    for (const char* extension : {".2MD", ".2MX"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((itsFolder / "Book" + extension).c_str(), &info), 0);
+        EXPECT_LT(info.st_blocks * 512, info.st_size + 65536) << extension << ": room still set aside";
+    }
+    ExpectSoundBook("after the room was given back");
 }
 
 } // namespace

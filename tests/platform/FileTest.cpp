@@ -1,3 +1,4 @@
+// Room set aside on a real disk holds against another file that fills it, and is given back.
 // Write-behind in the file layer: gathered writes read back, reach the file in one write, and a
 // failure of that write is reported by the call that caused it. Read-ahead serves reads that go
 // on from the last one from memory, and never serves bytes older than a write.
@@ -6,6 +7,8 @@
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fstream>
@@ -144,6 +147,38 @@ TEST_F(FileTest, ReadAheadServesReadsThatGoOnAndSeesEveryWrite) {
     EXPECT_EQ(Read(itsFile, 6, 2), "67");
     ASSERT_EQ(itsFile.Truncate(7), 0);
     EXPECT_EQ(Read(itsFile, 6, 2), "6");
+}
+
+TEST(FileReserveTest, RoomSetAsideHoldsOnAFullDiskAndIsGivenBack) {
+    testsupport::TSmallDisk disk(1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small disk here";
+    TFile book;
+    ASSERT_EQ(book.Create(disk / "book"), 0);
+    ASSERT_EQ(book.WriteAt(0, "head", 4), 0);
+    EXPECT_EQ(book.Reserve(int64_t(4) << 20), ENOSPC); // more than the disk has
+    ASSERT_EQ(book.Reserve(512 * 1024), 0);
+    int64_t size = 0;
+    ASSERT_EQ(book.Size(&size), 0);
+    EXPECT_EQ(size, 4); // room, not bytes
+
+    // Another program fills what is left.
+    auto fill = [&](const std::string& name) {
+        TFile other;
+        EXPECT_EQ(other.Create(disk / name), 0);
+        std::string block(4096, 'x');
+        int64_t at = 0;
+        while (other.WriteAt(at, block.data(), block.size()) == 0) at += 4096;
+        return at;
+    };
+    fill("other");
+    std::string chunk(4096, 'b');
+    for (int64_t at = 4; at + 4096 <= 512 * 1024; at += 4096)
+        ASSERT_EQ(book.WriteAt(at, chunk.data(), chunk.size()), 0) << at;
+
+    // Given back, the room left over is the disk's again.
+    ASSERT_EQ(book.Reserve(200 * 1024), ENOSPC);
+    ASSERT_EQ(book.ReleaseReserve(), 0);
+    EXPECT_GT(fill("more"), 0);
 }
 
 } // namespace

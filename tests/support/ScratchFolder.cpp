@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/mount.h>
 
 namespace marvek::testsupport {
 
@@ -20,6 +21,16 @@ TScratchFolder::~TScratchFolder() {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(itsPath, error);
+}
+
+TSmallDisk::TSmallDisk(int kilobytes) {
+    std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
+    itsMounted = ::mount("marvek-test", itsFolder.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+TSmallDisk::~TSmallDisk() {
+    // Lazily: a file a failed test left open must not leave the disk mounted.
+    if (itsMounted) ::umount2(itsFolder.Path().c_str(), MNT_DETACH);
 }
 
 TScopedEnvironment::TScopedEnvironment(std::string name, std::optional<std::string> value)

@@ -23,6 +23,25 @@ private:
     std::string itsPath;
 };
 
+// A real disk of a few megabytes (a tmpfs mounted on a scratch folder), for what only a full
+// disk shows. Mounting needs the right to; without it Mounted() is false and the test skips.
+class TSmallDisk {
+public:
+    explicit TSmallDisk(int kilobytes);
+    ~TSmallDisk();
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+    bool Mounted() const { return itsMounted; }
+    // The disk's root, ending with "/".
+    const std::string& Path() const { return itsFolder.Path(); }
+    std::string operator/(const std::string& name) const { return itsFolder / name; }
+
+private:
+    TScratchFolder itsFolder;
+    bool itsMounted = false;
+};
+
 class TScopedEnvironment {
 public:
     // Sets name to value (or unsets it when value is nullopt) until destruction.
