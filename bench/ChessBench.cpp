@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include "PeerRun.h"
-#include "chess/ChessParser.h"
-#include "support/FileHelpers.h"
-#include "support/SimplePgn.h"
+#include "src/chess/ChessParser.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/SimplePgn.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // program's own import does it, with the ply limit and no header comments or names.
 #pragma once
 
-#include "book/Book2.h"
-#include "book/RichTextBuffer.h"
-#include "pgn/PGNImporter.h"
+#include "src/book/Book2.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/pgn/PGNImporter.h"
 
 #include <chrono>
 #include <cstddef>

@@ -7,13 +7,13 @@
 #include "PeerRun.h"
 #include "PgnCorpus.h"
 
-#include "app/UserInterface.h"
-#include "games/GameFileList.h"
-#include "games/GameIndex.h"
-#include "games/GameList.h"
-#include "games/GameSearch.h"
-#include "games/PGN2GM2Converter.h"
-#include "storage/StorageSession.h"
+#include "src/services/UserInterface.h"
+#include "src/games/GameFileList.h"
+#include "src/games/GameIndex.h"
+#include "src/games/GameList.h"
+#include "src/games/GameSearch.h"
+#include "src/games/PGN2GM2Converter.h"
+#include "src/storage/StorageSession.h"
 
 #include <unistd.h>
 

@@ -18,9 +18,9 @@
 #include "PeerRun.h"
 #include "PgnCorpus.h"
 
-#include "book/Book2.h"
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
+#include "src/book/Book2.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
 
 #include <unistd.h>
 

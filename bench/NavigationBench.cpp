@@ -10,9 +10,9 @@
 #include "CorpusBook.h"
 #include "PgnCorpus.h"
 
-#include "book/Book2.h"
-#include "bookwindow/BookWindow.h"
-#include "storage/StorageSession.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/storage/StorageSession.h"
 
 #include <unistd.h>
 

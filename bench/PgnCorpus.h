@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
 
 // A reproducible PGN file of many games that share their openings, as a real collection does:
 // the first plies choose among a few popular moves, the rest are random legal moves.

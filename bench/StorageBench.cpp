@@ -6,8 +6,8 @@
 //
 // MARVEK_BENCH_OPS overrides the number of operations (default 1,000,000).
 
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
 
 #include <sqlite3.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
 
 // Arguments several commands share.
 

@@ -7,16 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "Arguments.h"
-#include "book/Book2.h"
-#include "book/BookVerifier.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/Notation.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
+#include "src/book/Book2.h"
+#include "src/book/BookVerifier.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/Notation.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
 
 namespace marvek::cli {
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Arguments.h"
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
 
 namespace marvek::cli {
 

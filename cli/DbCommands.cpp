@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Errors.h"
-#include "storage/Verifier.h"
+#include "src/platform/Errors.h"
+#include "src/storage/Verifier.h"
 
 namespace marvek::cli {
 

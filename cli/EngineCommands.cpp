@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Arguments.h"
-#include "app/Settings.h"
-#include "chess/ChessPosition.h"
-#include "engines/EngineRunner.h"
-#include "engines/EngineSettings.h"
-#include "engines/UciSession.h"
-#include "engines/WinboardSession.h"
-#include "platform/Clock.h"
+#include "src/services/Settings.h"
+#include "src/chess/ChessPosition.h"
+#include "src/engines/EngineRunner.h"
+#include "src/engines/EngineSettings.h"
+#include "src/engines/UciSession.h"
+#include "src/engines/WinboardSession.h"
+#include "src/platform/Clock.h"
 
 namespace marvek::cli {
 

@@ -6,17 +6,17 @@
 #include <string>
 
 #include "Arguments.h"
-#include "app/ConsoleUserInterface.h"
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "pgn/BookToPGNExporter.h"
-#include "pgn/LineExporter.h"
-#include "pgn/PGNHeader.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
+#include "src/services/ConsoleUserInterface.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/pgn/BookToPGNExporter.h"
+#include "src/pgn/LineExporter.h"
+#include "src/pgn/PGNHeader.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
 
 namespace marvek::cli {
 

@@ -13,19 +13,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ConsoleUserInterface.h"
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
-#include "games/GameFileList.h"
-#include "games/GameIndex.h"
-#include "games/GameList.h"
-#include "games/GameSearch.h"
-#include "games/PGN2GM2Converter.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
+#include "src/services/ConsoleUserInterface.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
+#include "src/games/GameFileList.h"
+#include "src/games/GameIndex.h"
+#include "src/games/GameList.h"
+#include "src/games/GameSearch.h"
+#include "src/games/PGN2GM2Converter.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
 
 namespace marvek::cli {
 

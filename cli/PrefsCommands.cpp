@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/PreferenceRules.h"
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "platform/Errors.h"
-#include "platform/SettingsStore.h"
+#include "src/app/PreferenceRules.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/Errors.h"
+#include "src/platform/SettingsStore.h"
 
 namespace marvek::cli {
 

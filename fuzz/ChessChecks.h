@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chess/ChessParser.h"
+#include "src/chess/ChessParser.h"
 
 // The one rule every reader of moves keeps: a move it accepts is a legal move of its position.
 

@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 
-#include "chess/ChessParser.h"
-#include "platform/Errors.h"
+#include "src/chess/ChessParser.h"
+#include "src/platform/Errors.h"
 
 using namespace marvek;
 

@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "app/UserInterface.h"
-#include "storage/StorageSession.h"
+#include "src/services/UserInterface.h"
+#include "src/storage/StorageSession.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "platform/IniFile.h"
+#include "src/platform/IniFile.h"
 
 using namespace marvek;
 

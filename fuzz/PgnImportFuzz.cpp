@@ -2,11 +2,11 @@
 
 #include "FuzzSupport.h"
 
-#include "book/Book2.h"
-#include "book/BookVerifier.h"
-#include "book/RichTextBuffer.h"
-#include "pgn/PGNImporter.h"
-#include "platform/Errors.h"
+#include "src/book/Book2.h"
+#include "src/book/BookVerifier.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/pgn/PGNImporter.h"
+#include "src/platform/Errors.h"
 
 using namespace marvek;
 

@@ -4,8 +4,8 @@
 #include "ChessChecks.h"
 #include "FuzzSupport.h"
 
-#include "pgn/PGNGameReader.h"
-#include "platform/Errors.h"
+#include "src/pgn/PGNGameReader.h"
+#include "src/platform/Errors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "book/RichText.h"
+#include "src/book/RichText.h"
 
 using namespace marvek;
 

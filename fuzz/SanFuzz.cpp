@@ -5,9 +5,9 @@
 #include "ChessChecks.h"
 #include "FuzzSupport.h"
 
-#include "chess/ChessParser.h"
-#include "chess/Notation.h"
-#include "platform/Errors.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/Notation.h"
+#include "src/platform/Errors.h"
 
 using namespace marvek;
 

@@ -3,10 +3,10 @@
 
 #include "FuzzSupport.h"
 
-#include "app/PreferenceRules.h"
-#include "app/Settings.h"
-#include "pgn/PGNImporter.h"
-#include "platform/SettingsStore.h"
+#include "src/app/PreferenceRules.h"
+#include "src/services/Settings.h"
+#include "src/pgn/PGNImporter.h"
+#include "src/platform/SettingsStore.h"
 
 using namespace marvek;
 

@@ -6,14 +6,14 @@
 
 #include "FuzzSupport.h"
 
-#include "book/Book2.h"
-#include "book/BookVerifier.h"
-#include "book/PositionKey.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "storage/Verifier.h"
+#include "src/book/Book2.h"
+#include "src/book/BookVerifier.h"
+#include "src/book/PositionKey.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/storage/Verifier.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "app/AboutBox.h"
-#include "app/HelpWindow.h"
-#include "app/MarvekMainForm.h"
-#include "app/QtUserInterface.h"
-#include "app/SingleInstance.h"
-#include "app/SplashForm.h"
-#include "app/UserInterface.h"
+#include "gui/app/AboutBox.h"
+#include "gui/services/HelpWindow.h"
+#include "gui/app/MarvekMainForm.h"
+#include "gui/services/QtUserInterface.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/app/SplashForm.h"
+#include "src/services/UserInterface.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -1,12 +1,12 @@
 // The about box.
-#include "app/AboutBox.h"
+#include "gui/app/AboutBox.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/DialogButtons.h"
+#include "gui/services/DialogButtons.h"
 
 namespace marvek::gui {
 

@@ -1,5 +1,5 @@
 // The main window: menus, speed buttons, child windows, timers, and the view side of TMainFrame.
-#include "app/MarvekMainForm.h"
+#include "gui/app/MarvekMainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,15 +14,15 @@
 #include <QToolBar>
 #include <QWindow>
 
-#include "app/CommandGuard.h"
-#include "app/ProgressDialog.h"
-#include "app/Settings.h"
-#include "app/SingleInstance.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "bookwindow/BookWindow.h"
-#include "bookwindow/BookWindowForm.h"
-#include "bookwindow/CommentWindow.h"
+#include "src/services/CommandGuard.h"
+#include "gui/services/ProgressDialog.h"
+#include "src/services/Settings.h"
+#include "gui/app/SingleInstance.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/bookwindow/BookWindowForm.h"
+#include "gui/bookwindow/CommentWindow.h"
 
 namespace marvek::gui {
 
@@ -141,7 +141,7 @@ void TMarvekMainForm::MakeMenus() {
         connect(action, &QAction::triggered, this, [this] { Guarded([this] { Name##Click(); }); });          \
     }
 #define MAIN_SEPARATOR(Menu) itsMenus.value(#Menu)->addSeparator();
-#include "app/MainFormCommands.def"
+#include "gui/app/MainFormCommands.def"
 }
 
 void TMarvekMainForm::MakeSpeedButtons() {
@@ -171,7 +171,7 @@ void TMarvekMainForm::LoadMenuTexts() {
 #define MAIN_COMMAND(Name, Menu, captionNr)                                                                  \
     itsActions.value(#Name)->setText(Text(captionNr));                                                       \
     itsActions.value(#Name)->setShortcut(QKeySequence::fromString(Text(captionNr + 1)));
-#include "app/MainFormCommands.def"
+#include "gui/app/MainFormCommands.def"
     for (const TSpeedButton& button : kSpeedButtons) {
         QAction* action = Action(button.itsName);
         action->setText(Text(button.itsHintNr));
@@ -232,15 +232,16 @@ void TMarvekMainForm::ApplyGeometry(const TWindowGeometry& geometry) {
 
 TWindowGeometry TMarvekMainForm::MainWindowGeometry() const {
     TWindowGeometry geometry;
+    if (windowState() & Qt::WindowMinimized)
+        geometry.itsState = TWindowState::kMinimized;
+    else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        geometry.itsState = TWindowState::kMaximized;
+    // A maximised or minimised window keeps the place it goes back to.
     const QRect bounds = geometry.itsState == TWindowState::kNormal ? this->geometry() : normalGeometry();
     geometry.itsLeft = bounds.left();
     geometry.itsTop = bounds.top();
     geometry.itsWidth = bounds.width();
     geometry.itsHeight = bounds.height();
-    if (windowState() & Qt::WindowMinimized)
-        geometry.itsState = TWindowState::kMinimized;
-    else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        geometry.itsState = TWindowState::kMaximized;
     return geometry;
 }
 

@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/MainFrame.h"
-#include "engines/EngineBookLink.h"
-#include "engines/EngineButton.h"
+#include "src/app/MainFrame.h"
+#include "src/app/EngineBookLink.h"
+#include "src/engines/EngineButton.h"
 
 // The main window: a multiple-document frame with one child window per open book, the menus and
 // speed buttons of MainFormCommands.def, the "Loading Book..." panel and the two timers. What a
@@ -103,7 +103,7 @@ protected:
 
 private:
 #define MAIN_COMMAND(Name, Menu, captionNr) void Name##Click();
-#include "app/MainFormCommands.def"
+#include "gui/app/MainFormCommands.def"
 
     void MakeMenus();
     void MakeSpeedButtons();

@@ -4,12 +4,12 @@
 #include <QFileDialog>
 #include <QGridLayout>
 
-#include "app/AboutBox.h"
-#include "app/ConfirmReplaceBookDialog.h"
-#include "app/HelpWindow.h"
-#include "app/MarvekMainForm.h"
-#include "app/PreferencesDialog.h"
-#include "app/WelcomeDialog.h"
+#include "gui/app/AboutBox.h"
+#include "gui/services/ConfirmReplaceBookDialog.h"
+#include "gui/services/HelpWindow.h"
+#include "gui/app/MarvekMainForm.h"
+#include "gui/app/PreferencesDialog.h"
+#include "gui/app/WelcomeDialog.h"
 
 namespace marvek::gui {
 

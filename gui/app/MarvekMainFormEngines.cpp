@@ -7,13 +7,13 @@
 
 #include <functional>
 
-#include "app/HelpWindow.h"
-#include "app/MarvekMainForm.h"
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "bookwindow/BookWindow.h"
-#include "engines/EngineSettingsDialog.h"
-#include "engines/EngineWindow.h"
+#include "gui/services/HelpWindow.h"
+#include "gui/app/MarvekMainForm.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/engines/EngineSettingsDialog.h"
+#include "gui/engines/EngineWindow.h"
 
 namespace marvek::gui {
 

@@ -1,5 +1,5 @@
 // TPreferencesDialog: builds the four pages and moves values between the controls and the editor.
-#include "app/PreferencesDialog.h"
+#include "gui/app/PreferencesDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/CommandGuard.h"
-#include "app/PreferenceRules.h"
-#include "app/StringTable.h"
+#include "src/services/CommandGuard.h"
+#include "src/app/PreferenceRules.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 

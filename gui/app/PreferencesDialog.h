@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/PreferencesEditor.h"
+#include "src/app/PreferencesEditor.h"
 
 class QCheckBox;
 class QComboBox;

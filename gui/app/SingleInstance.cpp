@@ -1,5 +1,5 @@
 // TSingleInstance: the per-user socket, the hand-over request and its listener.
-#include "app/SingleInstance.h"
+#include "gui/app/SingleInstance.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

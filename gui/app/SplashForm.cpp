@@ -1,5 +1,5 @@
 // The start-up picture.
-#include "app/SplashForm.h"
+#include "gui/app/SplashForm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/AboutBox.h"
+#include "gui/app/AboutBox.h"
 
 namespace marvek::gui {
 

@@ -1,5 +1,5 @@
 // The welcome message.
-#include "app/WelcomeDialog.h"
+#include "gui/app/WelcomeDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/StringTable.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 

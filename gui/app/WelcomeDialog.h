@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/MainFrame.h"
+#include "src/app/MainFrame.h"
 
 // The welcome message shown at start until the user turns it off: three first steps, a button that
 // opens the help file's welcome topic, and the box that stops the message.

@@ -1,5 +1,5 @@
 // The About This Book dialog: a caption and a value a line, the path cut in the middle to fit.
-#include "bookwindow/BookStatisticsDialog.h"
+#include "gui/bookwindow/BookStatisticsDialog.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "app/DialogButtons.h"
+#include "gui/services/DialogButtons.h"
 
 namespace marvek::gui {
 

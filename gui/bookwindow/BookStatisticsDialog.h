@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "bookwindow/BookWindowDialogs.h"
+#include "src/bookwindow/BookWindowDialogs.h"
 
 class QLabel;
 

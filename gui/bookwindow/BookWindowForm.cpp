@@ -1,5 +1,5 @@
 // The child window of one open book: its controls, and what the controller asks it to show.
-#include "bookwindow/BookWindowForm.h"
+#include "gui/bookwindow/BookWindowForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,13 +22,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/CommandGuard.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "bookwindow/BookWindow.h"
-#include "bookwindow/CandidateDelegate.h"
-#include "diagram/ChessDiagram2D.h"
-#include "pgn/PGNCommands.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/bookwindow/CandidateDelegate.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "gui/bookwindow/PGNCommands.h"
 
 namespace marvek::gui {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "bookwindow/BookWindowView.h"
+#include "src/bookwindow/BookWindowView.h"
 
 class QAction;
 class QComboBox;

@@ -12,14 +12,14 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-#include "app/StringTable.h"
-#include "bookwindow/BookWindow.h"
-#include "bookwindow/BookWindowForm.h"
-#include "bookwindow/BookWindowFormDialogs.h"
-#include "bookwindow/CommentWindow.h"
-#include "diagram/ChessDiagram2D.h"
-#include "diagram/DiagramMenu.h"
-#include "pgn/PGNCommands.h"
+#include "src/services/StringTable.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/bookwindow/BookWindowForm.h"
+#include "gui/bookwindow/BookWindowFormDialogs.h"
+#include "gui/bookwindow/CommentWindow.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "src/diagram/DiagramMenu.h"
+#include "gui/bookwindow/PGNCommands.h"
 
 namespace marvek::gui {
 
@@ -74,7 +74,7 @@ void TBookWindowForm::MakeCommands() {
         });                                                                                                  \
     }
 #define BOOK_SEPARATOR(Menu) menus.value(#Menu)->addSeparator();
-#include "bookwindow/BookWindowCommands.def"
+#include "gui/bookwindow/BookWindowCommands.def"
 
     // The list's popup carries the Candidate menu's items.
     QMenu* candidate = menus.value("Candidate");

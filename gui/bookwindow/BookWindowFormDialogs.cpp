@@ -1,18 +1,18 @@
 // The book window's dialogs opened over its form, and what the commands ask of the child window.
-#include "bookwindow/BookWindowFormDialogs.h"
+#include "gui/bookwindow/BookWindowFormDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
 
-#include "app/Settings.h"
-#include "bookwindow/BookStatisticsDialog.h"
-#include "bookwindow/BookWindow.h"
-#include "bookwindow/BookWindowForm.h"
-#include "bookwindow/JumpByNameDialog.h"
-#include "bookwindow/JumpDialog.h"
-#include "bookwindow/RenamePositionDialog.h"
-#include "diagram/ChessDiagram2D.h"
-#include "diagram/SetupPositionDialog.h"
+#include "src/services/Settings.h"
+#include "gui/bookwindow/BookStatisticsDialog.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/bookwindow/BookWindowForm.h"
+#include "gui/bookwindow/JumpByNameDialog.h"
+#include "gui/bookwindow/JumpDialog.h"
+#include "gui/bookwindow/RenamePositionDialog.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "gui/bookwindow/SetupPositionDialog.h"
 
 namespace marvek::gui {
 

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "bookwindow/BookWindowDialogs.h"
+#include "src/bookwindow/BookWindowDialogs.h"
 
 namespace marvek {
 class TBookWindow;

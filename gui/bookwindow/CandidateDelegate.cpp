@@ -1,13 +1,13 @@
 // The candidate list's line drawing: move, rate sign, count, assessment, "G" and the mark boxes,
 // each at its distance from the line's right edge.
-#include "bookwindow/CandidateDelegate.h"
+#include "gui/bookwindow/CandidateDelegate.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
-#include "bookwindow/CandidateLine.h"
+#include "src/bookwindow/CandidateLine.h"
 
 namespace marvek::gui {
 

@@ -1,5 +1,5 @@
 // Comments between the core's rich-text model and a QTextDocument, both ways.
-#include "bookwindow/CommentDocument.h"
+#include "gui/bookwindow/CommentDocument.h"
 
 #include <QBrush>
 #include <QColor>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "book/RichText.h"
+#include "src/book/RichText.h"
 
 // The editor shows exactly what a record keeps: paragraphs become blocks, "\n" inside a run a line
 // separator, and each run one character format with font, character set, size, colour, bold and

@@ -1,5 +1,5 @@
 // The comment window: its editor, the comment buffer over it, its context menu and its place.
-#include "bookwindow/CommentWindow.h"
+#include "gui/bookwindow/CommentWindow.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "bookwindow/CommentDocument.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "gui/bookwindow/CommentDocument.h"
 
 namespace marvek::gui {
 

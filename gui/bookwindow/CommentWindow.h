@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "book/CommentBuffer.h"
-#include "book/RichText.h"
+#include "src/book/CommentBuffer.h"
+#include "src/book/RichText.h"
 
 // The window is the book windows' comment buffer: the controller loads the stored rich text into
 // it, reads it back when it saves the record, and asks it whether the user changed anything. The

@@ -1,6 +1,6 @@
 // The comment window's "Font..." command: the dialog with a colour beside the font, and applying
 // what was chosen to the selection.
-#include "bookwindow/CommentWindow.h"
+#include "gui/bookwindow/CommentWindow.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -15,7 +15,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "bookwindow/CommentDocument.h"
+#include "gui/bookwindow/CommentDocument.h"
 
 namespace marvek::gui {
 

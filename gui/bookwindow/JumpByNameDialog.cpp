@@ -1,5 +1,5 @@
 // The jump-by-name dialog: it opens empty.
-#include "bookwindow/JumpByNameDialog.h"
+#include "gui/bookwindow/JumpByNameDialog.h"
 
 #include <QLineEdit>
 

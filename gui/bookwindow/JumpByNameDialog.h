@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bookwindow/NameEditDialog.h"
+#include "gui/bookwindow/NameEditDialog.h"
 
 namespace marvek::gui {
 

@@ -1,5 +1,5 @@
 // The jump dialog: the list of names beside its buttons, and the held Delete's timer.
-#include "bookwindow/JumpDialog.h"
+#include "gui/bookwindow/JumpDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/CommandGuard.h"
-#include "app/HelpWindow.h"
-#include "app/StringTable.h"
-#include "bookwindow/JumpList.h"
-#include "platform/Clock.h"
+#include "src/services/CommandGuard.h"
+#include "gui/services/HelpWindow.h"
+#include "src/services/StringTable.h"
+#include "src/bookwindow/JumpList.h"
+#include "src/platform/Clock.h"
 
 namespace marvek::gui {
 

@@ -1,5 +1,5 @@
 // The name dialogs' frame: the group with the one edit, and the buttons.
-#include "bookwindow/NameEditDialog.h"
+#include "gui/bookwindow/NameEditDialog.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/DialogWithHelp.h"
+#include "gui/services/DialogWithHelp.h"
 
 class QLineEdit;
 

@@ -1,5 +1,5 @@
 // The rename dialog: it opens on the old name, and its OK asks the book window first.
-#include "bookwindow/RenamePositionDialog.h"
+#include "gui/bookwindow/RenamePositionDialog.h"
 
 #include <QLineEdit>
 

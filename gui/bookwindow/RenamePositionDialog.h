@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "bookwindow/BookWindowDialogs.h"
-#include "bookwindow/NameEditDialog.h"
+#include "src/bookwindow/BookWindowDialogs.h"
+#include "gui/bookwindow/NameEditDialog.h"
 
 namespace marvek::gui {
 

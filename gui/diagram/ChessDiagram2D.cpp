@@ -1,12 +1,12 @@
 // The 2D board's events: mouse to the board's rules, their answers to the picture, menu and slides.
-#include "diagram/ChessDiagram2D.h"
+#include "gui/diagram/ChessDiagram2D.h"
 
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "diagram/PieceArtwork.h"
-#include "diagram/PromotionPieceDialog.h"
+#include "gui/diagram/PieceArtwork.h"
+#include "gui/diagram/PromotionPieceDialog.h"
 
 namespace marvek::gui {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "diagram/ChessDiagram.h"
+#include "src/diagram/ChessDiagram.h"
 
 class QAction;
 class QMenu;

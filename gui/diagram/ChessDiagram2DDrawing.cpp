@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "diagram/ChessDiagram2D.h"
-#include "diagram/PieceArtwork.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "gui/diagram/PieceArtwork.h"
 
 namespace marvek::gui {
 

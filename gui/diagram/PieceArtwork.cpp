@@ -1,6 +1,6 @@
 // The pieces drawn from our own SVG set compiled into the program; the DejaVu figurines stand in
 // only if a picture cannot be read, so a board never shows empty squares where pieces stand.
-#include "diagram/PieceArtwork.h"
+#include "gui/diagram/PieceArtwork.h"
 
 #include <QFont>
 #include <QPainter>

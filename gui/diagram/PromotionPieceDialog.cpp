@@ -1,13 +1,13 @@
 // The promotion question.
-#include "diagram/PromotionPieceDialog.h"
+#include "gui/diagram/PromotionPieceDialog.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
 
-#include "app/Settings.h"
-#include "diagram/PieceArtwork.h"
+#include "src/services/Settings.h"
+#include "gui/diagram/PieceArtwork.h"
 
 namespace marvek::gui {
 

@@ -1,11 +1,11 @@
 // The engine loading form: which engine, how it is reached, and that it is loading.
-#include "engines/EngineLoadingForm.h"
+#include "gui/engines/EngineLoadingForm.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/StringTable.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 

@@ -1,6 +1,6 @@
 // The engine settings dialog: engine type, engine file, startup commands, thresholds, tablebase
 // folder and nicknames.
-#include "engines/EngineSettingsDialog.h"
+#include "gui/engines/EngineSettingsDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,10 +17,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "engines/EngineSession.h"
-#include "engines/EngineWindow.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/engines/EngineSession.h"
+#include "gui/engines/EngineWindow.h"
 
 namespace marvek::gui {
 

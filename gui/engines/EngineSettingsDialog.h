@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engines/EngineSettingsEditor.h"
+#include "src/engines/EngineSettingsEditor.h"
 
 class QCheckBox;
 class QLabel;

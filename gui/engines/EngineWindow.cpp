@@ -1,6 +1,6 @@
 // The engine windows: a tool window over the main window that shows an engine's analysis, polls
 // its pipe every 400 ms, and keeps its place in the settings.
-#include "engines/EngineWindow.h"
+#include "gui/engines/EngineWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,13 +13,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/CommandGuard.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "engines/EngineLoadingForm.h"
-#include "engines/EngineSettings.h"
-#include "engines/UciSession.h"
-#include "engines/WinboardSession.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "gui/engines/EngineLoadingForm.h"
+#include "src/engines/EngineSettings.h"
+#include "src/engines/UciSession.h"
+#include "src/engines/WinboardSession.h"
 
 namespace marvek::gui {
 

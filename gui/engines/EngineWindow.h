@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "engines/EngineRunner.h"
+#include "src/engines/EngineRunner.h"
 
 class QCheckBox;
 class QLabel;

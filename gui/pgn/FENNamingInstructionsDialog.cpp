@@ -1,5 +1,5 @@
 // TFENNamingInstructionsDialog: the naming style of positions set up by FEN, with its preview.
-#include "pgn/FENNamingInstructionsDialog.h"
+#include "gui/pgn/FENNamingInstructionsDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

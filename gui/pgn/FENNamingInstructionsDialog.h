@@ -4,8 +4,8 @@
 
 #include <QDialog>
 
-#include "pgn/PGNHeader.h"
-#include "pgn/PGNImporter.h"
+#include "src/pgn/PGNHeader.h"
+#include "src/pgn/PGNImporter.h"
 
 class QButtonGroup;
 class QCheckBox;

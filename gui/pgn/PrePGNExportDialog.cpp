@@ -1,5 +1,5 @@
 // TPrePGNExportDialog: the export file, append or erase, comments, the tags, and Copy and Paste.
-#include "pgn/PrePGNExportDialog.h"
+#include "gui/pgn/PrePGNExportDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
+#include "src/services/Settings.h"
 
 namespace marvek::gui {
 

@@ -1,6 +1,6 @@
 // TPrePGNImportDialog: the ply limit, header comment, novelty colours and player filter of an
 // import.
-#include "pgn/PrePGNImportDialog.h"
+#include "gui/pgn/PrePGNImportDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "app/Settings.h"
+#include "src/services/Settings.h"
 
 namespace marvek::gui {
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "pgn/BookWindowPGN.h"
+#include "src/pgn/PGNImporter.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,18 +1,18 @@
 // The main window's behaviour: start-up, the book commands, the timers' ticks, the preferences
 // and the orderly shutdown.
-#include "app/MainFrame.h"
+#include "src/app/MainFrame.h"
 
-#include "app/MessageNumbers.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "bookwindow/BookWindow.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/IniFile.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
+#include "src/platform/IniFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -425,10 +425,10 @@ void TMainFrame::BookWindowActivated(TBookWindow* window) {
 }
 
 TBookWindow* TMainFrame::FindBookWindow(const std::string& path) const {
-    std::string wanted = Upper(std::filesystem::path(path).lexically_normal().string());
+    // A book is its main file: two names of it (a link, "..") are one book, and names that
+    // differ only in case are two books, as the file system sees them.
     for (const auto& window : itsWindows)
-        if (Upper(std::filesystem::path(window->BookName()).lexically_normal().string()) == wanted)
-            return window.get();
+        if (SameFile(window->BookName() + kBookExtension, path + kBookExtension)) return window.get();
     return nullptr;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "games/GameFileList.h"
-#include "storage/StorageSession.h"
+#include "src/games/GameFileList.h"
+#include "src/storage/StorageSession.h"
 
 // The main window's behaviour: start-up (loading the settings, re-opening the books of the last
 // run and those named on the command line), the book commands New, Open and Close with every

@@ -1,4 +1,4 @@
-#include "app/PreferenceRules.h"
+#include "src/app/PreferenceRules.h"
 
 #include <charconv>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/MessageNumbers.h"
-#include "app/Settings.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
 
 // The checks and conversions the preferences dialog applies when it takes values into the
 // settings record, shared by every front end that changes preferences.

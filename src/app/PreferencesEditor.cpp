@@ -1,16 +1,16 @@
 // TPreferencesEditor: loading the dialog's values from the settings record and taking them back.
-#include "app/PreferencesEditor.h"
+#include "src/app/PreferencesEditor.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "app/PreferenceRules.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "platform/Errors.h"
-#include "platform/Folders.h"
-#include "platform/SettingsStore.h"
+#include "src/app/PreferenceRules.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/Errors.h"
+#include "src/platform/Folders.h"
+#include "src/platform/SettingsStore.h"
 
 namespace marvek {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/MessageNumbers.h"
-#include "app/Settings.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
 
 namespace marvek {
 

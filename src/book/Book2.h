@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "book/PositionKey.h"
-#include "chess/ChessPosition.h"
-#include "platform/Errors.h"
-#include "storage/Isam.h"
+#include "src/book/PositionKey.h"
+#include "src/chess/ChessPosition.h"
+#include "src/platform/Errors.h"
+#include "src/storage/Isam.h"
 
 // One open book: up to ten position files (one variable-length record per position, keyed by the
 // canonical position) and a names file (one fixed record per named position, keyed by the name).

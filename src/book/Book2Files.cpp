@@ -1,19 +1,19 @@
 // The book's file set: create, open (with rebuilds), close, rename, delete, and growth into a
 // further position file.
 
-#include "book/Book2.h"
+#include "src/book/Book2.h"
 
-#include "app/MessageNumbers.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "book/KeyFilter.h"
-#include "book/PositionRecord.h"
-#include "book/RecordCache.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/IsamErrors.h"
-#include "storage/IsamFormat.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/book/KeyFilter.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RecordCache.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/IsamErrors.h"
+#include "src/storage/IsamFormat.h"
 
 #include <cerrno>
 #include <cstring>

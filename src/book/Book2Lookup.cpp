@@ -2,15 +2,15 @@
 // update keeps, and the summary of a position's record that book windows show beside each
 // candidate.
 
-#include "book/Book2.h"
+#include "src/book/Book2.h"
 
-#include "app/MessageNumbers.h"
-#include "app/UserInterface.h"
-#include "book/KeyFilter.h"
-#include "book/PositionRecord.h"
-#include "book/RecordCache.h"
-#include "platform/Errors.h"
-#include "storage/IsamErrors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/UserInterface.h"
+#include "src/book/KeyFilter.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RecordCache.h"
+#include "src/platform/Errors.h"
+#include "src/storage/IsamErrors.h"
 
 #include <algorithm>
 #include <cstring>

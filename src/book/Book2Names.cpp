@@ -2,13 +2,13 @@
 // a length-prefixed text), indexed by the name. A position has at most one name and a name
 // belongs to one position. Failures are reported by message and never raise.
 
-#include "book/Book2.h"
+#include "src/book/Book2.h"
 
-#include "app/MessageNumbers.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "book/PositionKey.h"
-#include "platform/Errors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/book/PositionKey.h"
+#include "src/platform/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,20 +1,20 @@
 // Reading and writing a position's whole record: FillInEverything and UpdateEverything.
 
-#include "book/Book2.h"
+#include "src/book/Book2.h"
 
-#include "app/MessageNumbers.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "book/CommentBuffer.h"
-#include "book/KeyFilter.h"
-#include "book/PositionRecord.h"
-#include "book/RecordCache.h"
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "platform/Memory.h"
-#include "storage/IsamErrors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/book/CommentBuffer.h"
+#include "src/book/KeyFilter.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RecordCache.h"
+#include "src/platform/Clock.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Memory.h"
+#include "src/storage/IsamErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,10 +29,10 @@ namespace {
 }
 
 // A storage call that failed. One that ran out of room says so, whichever call it was: the user
-// can make room, where the call's own message would only say that something went wrong.
+// can make room, where the call's own message would only say that something went wrong. The
+// message is the command's to show, once.
 [[noreturn]] void RaiseWithMessage(int message) {
     if (IsamOsError() == ENOSPC) RaiseNotEnoughDiskSpace();
-    ShowInformation(0, message);
     throw EDatabaseProblem(LoadMessage(message));
 }
 

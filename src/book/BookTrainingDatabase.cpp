@@ -1,15 +1,15 @@
-#include "book/BookTrainingDatabase.h"
+#include "src/book/BookTrainingDatabase.h"
 
 #include <limits>
 #include <string>
 
-#include "app/MessageNumbers.h"
-#include "app/UserInterface.h"
-#include "book/PositionKey.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/UserInterface.h"
+#include "src/book/PositionKey.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
 
 namespace marvek {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "book/PositionKeyDatabase.h"
-#include "chess/ChessPosition.h"
-#include "storage/Isam.h"
+#include "src/book/PositionKeyDatabase.h"
+#include "src/chess/ChessPosition.h"
+#include "src/storage/Isam.h"
 
 // How often the user has answered each position of a book correctly while training on it: a
 // position-key database (book/PositionKeyDatabase.h) beside the book, named by the book's base

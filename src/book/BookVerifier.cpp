@@ -1,12 +1,12 @@
-#include "book/BookVerifier.h"
+#include "src/book/BookVerifier.h"
 
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessPosition.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "storage/Verifier.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessPosition.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/storage/Verifier.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // The key filter of a bulk update: a blocked Bloom filter over position keys.
 
-#include "book/KeyFilter.h"
+#include "src/book/KeyFilter.h"
 
 #include <cstring>
 
-#include "book/PositionKey.h"
+#include "src/book/PositionKey.h"
 
 namespace marvek {
 

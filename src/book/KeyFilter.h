@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Memory.h"
+#include "src/platform/Memory.h"
 
 // A filter of position keys (a blocked Bloom filter): a key never added is reported absent but
 // for a few in a thousand; a key added is always reported as possibly there. An import that has

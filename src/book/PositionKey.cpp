@@ -1,4 +1,4 @@
-#include "book/PositionKey.h"
+#include "src/book/PositionKey.h"
 
 #include <filesystem>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "chess/ChessPosition.h"
-#include "storage/Isam.h"
+#include "src/chess/ChessPosition.h"
+#include "src/storage/Isam.h"
 
 // The key under which every position database of a book (the book's position files, its training
 // counts, the tagger's scratch set) files a position: the canonical form of the position, so that

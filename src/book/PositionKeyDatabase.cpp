@@ -1,10 +1,10 @@
-#include "book/PositionKeyDatabase.h"
+#include "src/book/PositionKeyDatabase.h"
 
-#include "app/MessageNumbers.h"
-#include "app/StringTable.h"
-#include "book/PositionKey.h"
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
+#include "src/book/PositionKey.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
 
 namespace marvek {
 

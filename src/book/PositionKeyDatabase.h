@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/Isam.h"
+#include "src/storage/Isam.h"
 
 // A companion database of a book that keeps no records: its data file holds only the header
 // slot (slots of 32 bytes), and key index 1 files each position under its key (PositionKey.h,

@@ -1,13 +1,13 @@
-#include "book/PositionRecord.h"
+#include "src/book/PositionRecord.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
-#include "app/MessageNumbers.h"
-#include "app/UserInterface.h"
-#include "book/CommentBuffer.h"
-#include "platform/Errors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/UserInterface.h"
+#include "src/book/CommentBuffer.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/ChessPosition.h"
-#include "chess/Square.h"
+#include "src/chess/ChessPosition.h"
+#include "src/chess/Square.h"
 
 // One book position in memory, and its stored form.
 //

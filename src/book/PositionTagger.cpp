@@ -1,10 +1,10 @@
-#include "book/PositionTagger.h"
+#include "src/book/PositionTagger.h"
 
-#include "app/UserInterface.h"
-#include "book/PositionKey.h"
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "src/services/UserInterface.h"
+#include "src/book/PositionKey.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
 
 namespace marvek {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "book/PositionKeyDatabase.h"
-#include "chess/ChessPosition.h"
-#include "storage/Isam.h"
+#include "src/book/PositionKeyDatabase.h"
+#include "src/chess/ChessPosition.h"
+#include "src/storage/Isam.h"
 
 // A scratch set of positions, kept on disk because it may outgrow memory (an export remembers
 // every position it has written, so that a transposition is written once): a position-key

@@ -1,4 +1,4 @@
-#include "book/RecordCache.h"
+#include "src/book/RecordCache.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <thread>
 #include <type_traits>
 
-#include "book/KeyFilter.h"
-#include "book/PositionRecord.h"
-#include "platform/Errors.h"
+#include "src/book/KeyFilter.h"
+#include "src/book/PositionRecord.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "book/PositionKey.h"
-#include "platform/Memory.h"
-#include "storage/Isam.h"
+#include "src/book/PositionKey.h"
+#include "src/platform/Memory.h"
+#include "src/storage/Isam.h"
 
 // The records of a book held in memory while a bulk update (an import) runs: what was read from
 // the position files, what is known to be absent, and what was changed and is still to be

@@ -1,4 +1,4 @@
-#include "book/RichText.h"
+#include "src/book/RichText.h"
 
 #include <algorithm>
 #include <array>

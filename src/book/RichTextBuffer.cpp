@@ -1,4 +1,4 @@
-#include "book/RichTextBuffer.h"
+#include "src/book/RichTextBuffer.h"
 
 namespace marvek {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "book/CommentBuffer.h"
-#include "book/RichText.h"
+#include "src/book/CommentBuffer.h"
+#include "src/book/RichText.h"
 
 // The core's comment buffer: a TRichText document behind the TCommentBuffer interface. The
 // command-line tool, the importers and the tests use it where the desktop program has its

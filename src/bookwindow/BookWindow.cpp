@@ -1,15 +1,15 @@
 // The book window's hold on its book and its current position: opening and closing the book and
 // its training counts, the saved line, loading, redrawing and saving the current record, the
 // delayed refresh with the past-moves grid, activation and the preferences.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "book/BookTrainingDatabase.h"
-#include "book/RichTextBuffer.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/book/BookTrainingDatabase.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
 
 #include <algorithm>
 #include <filesystem>

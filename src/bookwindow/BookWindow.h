@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "book/PositionRecord.h"
-#include "bookwindow/BookWindowDialogs.h"
-#include "bookwindow/BookWindowView.h"
-#include "chess/ChessParser.h"
-#include "storage/Isam.h"
+#include "src/book/PositionRecord.h"
+#include "src/bookwindow/BookWindowDialogs.h"
+#include "src/bookwindow/BookWindowView.h"
+#include "src/chess/ChessParser.h"
+#include "src/storage/Isam.h"
 
 // One open book as its window holds it: the book and its training counts, the line of moves played
 // from the line's start, the current position's record and its candidates, comments and marks.

@@ -1,15 +1,15 @@
 // The candidate list of the book window: display texts with their target information, sorting by
 // rate or numeric assessment, adding, deleting, moving and marking candidates, evaluation symbols,
 // the position's own assessments and the engine analysis.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "book/BookTrainingDatabase.h"
-#include "book/RichTextBuffer.h"
-#include "chess/Notation.h"
-#include "platform/Errors.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/book/BookTrainingDatabase.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/Notation.h"
+#include "src/platform/Errors.h"
 
 #include <stdexcept>
 #include <utility>

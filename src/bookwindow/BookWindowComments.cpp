@@ -1,9 +1,9 @@
 // Comments and square marks of the book window's current position: saving when the comment
 // window lets the focus go, the diagram's mark notifications, and the marks the list draws.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "book/CommentBuffer.h"
-#include "platform/Errors.h"
+#include "src/book/CommentBuffer.h"
+#include "src/platform/Errors.h"
 
 #include <algorithm>
 

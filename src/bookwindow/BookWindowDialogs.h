@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "chess/ChessPosition.h"
+#include "src/chess/ChessPosition.h"
 
 namespace marvek {
 

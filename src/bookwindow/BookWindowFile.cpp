@@ -1,14 +1,14 @@
 // The book window's commands on its book as a whole: renaming and deleting the book, its
 // statistics for About This Book, and the board's orientation kept in the preferences.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "book/BookTrainingDatabase.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/book/BookTrainingDatabase.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
 
 #include <filesystem>
 

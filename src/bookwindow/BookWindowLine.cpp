@@ -1,12 +1,12 @@
 // The book window's line: its start, pushing a ply, and the Go commands that walk it (forward,
 // back one ply, back to the last branch or the start, on to the next branch), and the multiple
 // take-back menu.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "bookwindow/TakeBackEntry.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/TakeBackEntry.h"
 
 #include <algorithm>
 

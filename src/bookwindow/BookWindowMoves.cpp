@@ -1,12 +1,12 @@
 // Moves the user makes in the book window: typed into the move-entry pane, dragged on the board,
 // or taken from a running engine. A new move becomes a candidate; the position reached learns the
 // move it was reached by.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "bookwindow/TakeBackEntry.h"
-#include "chess/Notation.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/TakeBackEntry.h"
+#include "src/chess/Notation.h"
 
 namespace marvek {
 

@@ -1,13 +1,13 @@
 // The book window's named positions and the other ways to start a new line: naming the current
 // position, the jump commands, the colour-reversed copy of the position and the set-up dialog.
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "app/MessageNumbers.h"
-#include "app/Settings.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "bookwindow/JumpList.h"
-#include "diagram/DiagramMenu.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/JumpList.h"
+#include "src/diagram/DiagramMenu.h"
 
 #include <algorithm>
 

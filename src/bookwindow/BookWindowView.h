@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chess/ChessPosition.h"
-#include "chess/Square.h"
-#include "diagram/DiagramMarks.h"
+#include "src/chess/ChessPosition.h"
+#include "src/chess/Square.h"
+#include "src/diagram/DiagramMarks.h"
 
 namespace marvek {
 

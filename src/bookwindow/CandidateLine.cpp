@@ -1,5 +1,5 @@
 // The candidate display text taken apart for drawing.
-#include "bookwindow/CandidateLine.h"
+#include "src/bookwindow/CandidateLine.h"
 
 namespace marvek {
 

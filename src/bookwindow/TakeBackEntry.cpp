@@ -1,5 +1,5 @@
 // Take-back entries of the line and of the positions' arrivals.
-#include "bookwindow/TakeBackEntry.h"
+#include "src/bookwindow/TakeBackEntry.h"
 
 namespace marvek {
 

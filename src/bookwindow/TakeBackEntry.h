@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "book/PositionRecord.h"
-#include "chess/PieceLetters.h"
+#include "src/book/PositionRecord.h"
+#include "src/chess/PieceLetters.h"
 
 namespace marvek {
 

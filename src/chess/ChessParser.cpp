@@ -1,10 +1,10 @@
 // The parser's rules: kings and attacks, en passant, and playing a move on the position.
-#include "chess/ChessParser.h"
+#include "src/chess/ChessParser.h"
 
 #include <algorithm>
 
-#include "chess/Directions.h"
-#include "platform/Errors.h"
+#include "src/chess/Directions.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/ChessPosition.h"
-#include "chess/Directions.h"
-#include "chess/PieceLetters.h"
-#include "chess/Square.h"
+#include "src/chess/ChessPosition.h"
+#include "src/chess/Directions.h"
+#include "src/chess/PieceLetters.h"
+#include "src/chess/Square.h"
 
 // Kings and attacks, legality, playing a move, move notation in the user's piece letters, and the
 // list of legal moves. Moves are found by resolving a move text against the position (ParseMove);

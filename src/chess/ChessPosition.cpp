@@ -1,12 +1,12 @@
 // The position record: FEN and position text, colour reversal, and the canonical form books key on.
-#include "chess/ChessPosition.h"
+#include "src/chess/ChessPosition.h"
 
 #include <array>
 #include <cstring>
 
-#include "chess/Directions.h"
-#include "chess/PieceLetters.h"
-#include "platform/Errors.h"
+#include "src/chess/Directions.h"
+#include "src/chess/PieceLetters.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

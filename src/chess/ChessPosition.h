@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "chess/Square.h"
-#include "platform/Errors.h"
+#include "src/chess/Square.h"
+#include "src/platform/Errors.h"
 
 // Layout (stored on disk; the canonical form is the key of every position database):
 //   bytes 0-31  the board as sixteen little-endian 16-bit words. Square index i = rank * 8 + file

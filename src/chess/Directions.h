@@ -1,7 +1,7 @@
 // Direction offsets of the pieces and the one place that picks a piece kind's directions.
 #pragma once
 
-#include "chess/Square.h"
+#include "src/chess/Square.h"
 
 // Offsets are in square units (rank * 10 + file). Their order decides the order of the legal-move
 // list, so it is part of the program's behaviour.

@@ -1,6 +1,6 @@
 // The legal-move list in the program's order, and perft, mate and stalemate built on it.
-#include "chess/ChessParser.h"
-#include "chess/Directions.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/Directions.h"
 
 // The legal-move list. Moves come in the order in which the program has always listed them:
 // the pieces of the side to move file by file (a1, a2, .., a8, b1, ..), each piece along its

@@ -1,12 +1,12 @@
 // Reading a move's text against the position: SetMoveText, ParseMove and the pawn, piece and
 // castling readers behind it.
-#include "chess/ChessParser.h"
+#include "src/chess/ChessParser.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "chess/Directions.h"
-#include "chess/Notation.h"
+#include "src/chess/Directions.h"
+#include "src/chess/Notation.h"
 
 namespace marvek {
 

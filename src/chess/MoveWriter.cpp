@@ -1,6 +1,6 @@
 // Writing a move's text: NotationFor tries texts of growing precision until one reads back as the
 // move, and CoordinateToNotation does so for an engine's e2e4.
-#include "chess/ChessParser.h"
+#include "src/chess/ChessParser.h"
 
 namespace marvek {
 

@@ -1,10 +1,10 @@
 // Move-text helpers: cleaning a typed or imported move, and evaluation symbols. The parser reads
 // moves in MoveReader.cpp and writes them in MoveWriter.cpp.
-#include "chess/Notation.h"
+#include "src/chess/Notation.h"
 
 #include <cstring>
 
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

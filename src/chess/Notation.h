@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "chess/PieceLetters.h"
+#include "src/chess/PieceLetters.h"
 
 // Reading and writing moves lives on TChessParser (MoveReader.cpp, MoveWriter.cpp).
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "chess/Square.h"
+#include "src/chess/Square.h"
 
 namespace marvek {
 

@@ -1,7 +1,7 @@
 // Square names and coordinate move texts.
-#include "chess/Square.h"
+#include "src/chess/Square.h"
 
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

@@ -1,7 +1,7 @@
 // The board diagram's rules: mouse moves, promotion, the context menu and slides.
-#include "diagram/ChessDiagram.h"
+#include "src/diagram/ChessDiagram.h"
 
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "chess/ChessPosition.h"
-#include "chess/Square.h"
-#include "diagram/DiagramGeometry.h"
-#include "diagram/DiagramMarks.h"
-#include "diagram/DiagramMenu.h"
-#include "diagram/DiagramSlide.h"
+#include "src/chess/ChessPosition.h"
+#include "src/chess/Square.h"
+#include "src/diagram/DiagramGeometry.h"
+#include "src/diagram/DiagramMarks.h"
+#include "src/diagram/DiagramMenu.h"
+#include "src/diagram/DiagramSlide.h"
 
 namespace marvek {
 

@@ -1,9 +1,9 @@
 // The 2D board's pixel layout and its inverse.
-#include "diagram/DiagramGeometry.h"
+#include "src/diagram/DiagramGeometry.h"
 
 #include <algorithm>
 
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

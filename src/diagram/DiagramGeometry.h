@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/Square.h"
+#include "src/chess/Square.h"
 
 namespace marvek {
 

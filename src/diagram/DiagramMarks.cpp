@@ -1,9 +1,9 @@
 // Square marks packed four to a word.
-#include "diagram/DiagramMarks.h"
+#include "src/diagram/DiagramMarks.h"
 
 #include <algorithm>
 
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "chess/Square.h"
+#include "src/chess/Square.h"
 
 namespace marvek {
 

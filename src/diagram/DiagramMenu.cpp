@@ -1,9 +1,9 @@
 // The board's context-menu items.
-#include "diagram/DiagramMenu.h"
+#include "src/diagram/DiagramMenu.h"
 
 #include <array>
 
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 namespace {

@@ -1,5 +1,5 @@
 // The piece slide's step rule.
-#include "diagram/DiagramSlide.h"
+#include "src/diagram/DiagramSlide.h"
 
 #include <algorithm>
 #include <cmath>

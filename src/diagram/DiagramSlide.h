@@ -1,7 +1,7 @@
 // A piece gliding from one point to another at a given speed, stepped by timer readings.
 #pragma once
 
-#include "diagram/DiagramGeometry.h"
+#include "src/diagram/DiagramGeometry.h"
 
 namespace marvek {
 

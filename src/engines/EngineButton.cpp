@@ -1,8 +1,8 @@
 // TEngineButton: start, show or stop the chosen engine; other buttons change its settings first.
-#include "engines/EngineButton.h"
+#include "src/engines/EngineButton.h"
 
-#include "engines/WinboardSession.h"
-#include "platform/File.h"
+#include "src/engines/WinboardSession.h"
+#include "src/platform/File.h"
 
 namespace marvek {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engines/EngineRunner.h"
+#include "src/engines/EngineRunner.h"
 
 namespace marvek {
 

@@ -1,5 +1,5 @@
 // Starting, reading, writing and ending an engine's child process.
-#include "engines/EngineProcess.h"
+#include "src/engines/EngineProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/Clock.h"
+#include "src/platform/Clock.h"
 
 extern char** environ;
 

@@ -1,13 +1,13 @@
 // Starting, polling and stopping an engine session's process, and telling the user what failed.
-#include "engines/EngineRunner.h"
+#include "src/engines/EngineRunner.h"
 
 #include <cerrno>
 #include <vector>
 
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "platform/Clock.h"
-#include "platform/Errors.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/Clock.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

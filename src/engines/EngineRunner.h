@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/EngineProcess.h"
-#include "engines/EngineSession.h"
+#include "src/engines/EngineProcess.h"
+#include "src/engines/EngineSession.h"
 
 namespace marvek {
 

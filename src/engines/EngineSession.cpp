@@ -1,11 +1,11 @@
 // The analysis display both engine sessions share.
-#include "engines/EngineSession.h"
+#include "src/engines/EngineSession.h"
 
 #include <cctype>
 #include <charconv>
 
-#include "app/StringTable.h"
-#include "chess/ChessPosition.h"
+#include "src/services/StringTable.h"
+#include "src/chess/ChessPosition.h"
 
 namespace marvek {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/ChessParser.h"
-#include "chess/PieceLetters.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/PieceLetters.h"
 
 namespace marvek {
 

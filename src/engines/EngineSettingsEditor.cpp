@@ -1,9 +1,9 @@
 // The engine settings dialog's rules over the preferences record.
-#include "engines/EngineSettingsEditor.h"
+#include "src/engines/EngineSettingsEditor.h"
 
 #include <charconv>
 
-#include "app/Settings.h"
+#include "src/services/Settings.h"
 
 namespace marvek {
 

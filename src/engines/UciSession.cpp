@@ -1,9 +1,9 @@
 // The UCI exchange: handshake, info lines, the deferred position and the waiting watchdog.
-#include "engines/UciSession.h"
+#include "src/engines/UciSession.h"
 
 #include <sstream>
 
-#include "app/StringTable.h"
+#include "src/services/StringTable.h"
 
 namespace marvek {
 

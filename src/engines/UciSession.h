@@ -1,7 +1,7 @@
 // TUciSession: a UCI engine kept in infinite analysis of the position the book window shows.
 #pragma once
 
-#include "engines/EngineSession.h"
+#include "src/engines/EngineSession.h"
 
 namespace marvek {
 

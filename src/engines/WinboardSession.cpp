@@ -1,10 +1,10 @@
 // The Winboard exchange: analyze mode, positions by setboard or edit mode, thinking and status lines.
-#include "engines/WinboardSession.h"
+#include "src/engines/WinboardSession.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "chess/Notation.h"
+#include "src/chess/Notation.h"
 
 namespace marvek {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/EngineSession.h"
+#include "src/engines/EngineSession.h"
 
 namespace marvek {
 

@@ -1,11 +1,11 @@
 // Found games appended to a PGN file, PGN games as they stand and GM2 games as PGN.
-#include "games/GameCopier.h"
+#include "src/games/GameCopier.h"
 
 #include <vector>
 
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
-#include "platform/FileSystem.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
+#include "src/platform/FileSystem.h"
 
 namespace marvek {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "games/GameSummary.h"
-#include "platform/File.h"
+#include "src/games/GameSummary.h"
+#include "src/platform/File.h"
 
 namespace marvek {
 

@@ -1,12 +1,12 @@
 // The game files the user searches, with their check marks, kept in GAMES.INI.
-#include "games/GameFileList.h"
+#include "src/games/GameFileList.h"
 
 #include <algorithm>
 
-#include "app/UserInterface.h"
-#include "platform/Errors.h"
-#include "platform/Folders.h"
-#include "platform/IniFile.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/Errors.h"
+#include "src/platform/Folders.h"
+#include "src/platform/IniFile.h"
 
 namespace marvek {
 

@@ -1,12 +1,12 @@
 // The key index database beside a game file, its keys and the control file of a PGN file.
-#include "games/GameIndex.h"
+#include "src/games/GameIndex.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/Verifier.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/Verifier.h"
 
 namespace marvek {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "chess/Square.h"
-#include "platform/File.h"
-#include "storage/Isam.h"
+#include "src/chess/Square.h"
+#include "src/platform/File.h"
+#include "src/storage/Isam.h"
 
 // Searching never scans a game file: each one has a database beside it (".GMD" data, ".GMX"
 // keys) whose five key indexes map header values and the opening moves to the game's byte offset.

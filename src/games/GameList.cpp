@@ -1,10 +1,10 @@
 // The found games, kept in the temporary file $SEARCH$.$$$ in the program folder.
-#include "games/GameList.h"
+#include "src/games/GameList.h"
 
 #include <algorithm>
 
-#include "app/UserInterface.h"
-#include "platform/Folders.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/Folders.h"
 
 namespace marvek {
 

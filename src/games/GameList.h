@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "games/GameSummary.h"
-#include "platform/File.h"
+#include "src/games/GameSummary.h"
+#include "src/platform/File.h"
 
 // One record of 124 bytes per game, without a size limit:
 //

@@ -1,18 +1,18 @@
 // Finding games in the checked game files by their keys, for the game list and PGN files.
-#include "games/GameSearch.h"
+#include "src/games/GameSearch.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 
-#include "app/UserInterface.h"
-#include "games/GameCopier.h"
-#include "games/GameFileList.h"
-#include "games/GameIndex.h"
-#include "games/GameList.h"
-#include "games/PGN2GM2Converter.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
+#include "src/services/UserInterface.h"
+#include "src/games/GameCopier.h"
+#include "src/games/GameFileList.h"
+#include "src/games/GameIndex.h"
+#include "src/games/GameList.h"
+#include "src/games/PGN2GM2Converter.h"
+#include "src/platform/Clock.h"
+#include "src/platform/FileSystem.h"
 
 namespace marvek {
 

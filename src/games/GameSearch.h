@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "games/GameSummary.h"
-#include "storage/Isam.h"
+#include "src/games/GameSummary.h"
+#include "src/storage/Isam.h"
 
 // A search walks one key index of each checked file from a start key to an end key and tests
 // every game it meets against all the criteria. It can be stopped and resumed ("More Games") from

@@ -1,9 +1,9 @@
 // Reading the header fields of one game at its offset in a PGN or GM2 game file.
-#include "games/GameSummary.h"
+#include "src/games/GameSummary.h"
 
 #include <algorithm>
 
-#include "chess/Square.h"
+#include "src/chess/Square.h"
 
 namespace marvek {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/Square.h"
-#include "platform/File.h"
+#include "src/chess/Square.h"
+#include "src/platform/File.h"
 
 // A search tests and lists games from a 2048-byte block read at the game's offset, never from the
 // whole game.

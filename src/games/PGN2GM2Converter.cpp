@@ -1,15 +1,15 @@
 // Building the key index of a PGN file, and the build-index command.
-#include "games/PGN2GM2Converter.h"
+#include "src/games/PGN2GM2Converter.h"
 
 #include <cerrno>
 
-#include "app/MessageNumbers.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "platform/Clock.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/IsamErrors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/Clock.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/IsamErrors.h"
 
 namespace marvek {
 

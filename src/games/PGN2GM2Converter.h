@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "games/GameIndex.h"
-#include "pgn/PGNGameReader.h"
+#include "src/games/GameIndex.h"
+#include "src/pgn/PGNGameReader.h"
 
 // The reader variant that indexes a PGN file: for each game it records the offset of its first
 // "[" and adds the five keys of TGameIndex. Comments are skipped, NAGs ignored, and only the main

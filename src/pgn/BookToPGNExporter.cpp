@@ -1,4 +1,4 @@
-#include "pgn/BookToPGNExporter.h"
+#include "src/pgn/BookToPGNExporter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "pgn/PGNExportTags.h"
-#include "pgn/PGNHeader.h"
-#include "platform/Errors.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/pgn/PGNExportTags.h"
+#include "src/pgn/PGNHeader.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

@@ -1,14 +1,14 @@
 // Clipboard work files in the program folder: made unique, locked while used, swept when abandoned.
-#include "pgn/ClipboardWorkFile.h"
+#include "src/pgn/ClipboardWorkFile.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "app/UserInterface.h"
-#include "platform/FileLock.h"
-#include "platform/Folders.h"
+#include "src/services/UserInterface.h"
+#include "src/platform/FileLock.h"
+#include "src/platform/Folders.h"
 
 namespace marvek {
 

@@ -1,12 +1,12 @@
 // The look-ahead of an import: the key collector and the thread it runs on.
 
-#include "pgn/ImportLookAhead.h"
+#include "src/pgn/ImportLookAhead.h"
 
 #include <algorithm>
 #include <cstring>
 #include <system_error>
 
-#include "book/PositionKey.h"
+#include "src/book/PositionKey.h"
 
 namespace marvek {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "pgn/PGNGameReader.h"
-#include "pgn/PGNImporter.h"
-#include "storage/Isam.h"
+#include "src/pgn/PGNGameReader.h"
+#include "src/pgn/PGNImporter.h"
+#include "src/storage/Isam.h"
 
 namespace marvek {
 

@@ -1,15 +1,15 @@
 // TLineExporter: one line of moves written as a PGN game, tags first, then wrapped movetext.
-#include "pgn/LineExporter.h"
+#include "src/pgn/LineExporter.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "book/RichTextBuffer.h"
-#include "pgn/BookToPGNExporter.h"
-#include "pgn/PGNExportTags.h"
-#include "pgn/PGNHeader.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/pgn/BookToPGNExporter.h"
+#include "src/pgn/PGNExportTags.h"
+#include "src/pgn/PGNHeader.h"
 
 namespace marvek {
 

@@ -1,10 +1,10 @@
 // The tag section both PGN exports write from the export settings.
-#include "pgn/PGNExportTags.h"
+#include "src/pgn/PGNExportTags.h"
 
 #include <string_view>
 
-#include "pgn/BookToPGNExporter.h"
-#include "pgn/PGNHeader.h"
+#include "src/pgn/BookToPGNExporter.h"
+#include "src/pgn/PGNHeader.h"
 
 namespace marvek {
 

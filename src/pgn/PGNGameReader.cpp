@@ -1,10 +1,10 @@
-#include "pgn/PGNGameReader.h"
+#include "src/pgn/PGNGameReader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 
-#include "chess/Notation.h"
+#include "src/chess/Notation.h"
 
 namespace marvek {
 

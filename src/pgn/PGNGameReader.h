@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
-#include "chess/Square.h"
-#include "pgn/PGNHeader.h"
-#include "platform/File.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
+#include "src/chess/Square.h"
+#include "src/pgn/PGNHeader.h"
+#include "src/platform/File.h"
 
 // The one streaming PGN reader every PGN file goes through. It reads the file front to back in
 // 1024-byte blocks, cuts it into tokens, reads the tag pairs and walks the movetext with its

@@ -1,4 +1,4 @@
-#include "pgn/PGNHeader.h"
+#include "src/pgn/PGNHeader.h"
 
 namespace marvek {
 

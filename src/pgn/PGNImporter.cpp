@@ -1,18 +1,18 @@
-#include "pgn/PGNImporter.h"
+#include "src/pgn/PGNImporter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/MessageNumbers.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "app/UserInterface.h"
-#include "book/Book2.h"
-#include "book/CommentBuffer.h"
-#include "pgn/ImportLookAhead.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
+#include "src/book/Book2.h"
+#include "src/book/CommentBuffer.h"
+#include "src/pgn/ImportLookAhead.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
 
 namespace marvek {
 
@@ -506,6 +506,16 @@ void TPGNImporter::WriteNoveltyLine() {
     if (code != 0)
         throw EMarvekError("The line of the last new move could not be written beside the book " + base +
                            ": " + std::strerror(code) + ".");
+}
+
+TBookImportRequest TBookImportRequest::FromSettings(const std::string& fileName) {
+    const TSettings& settings = Settings();
+    TBookImportRequest request;
+    request.itsFileName = fileName;
+    request.itsOptions = TPGNImportOptions::FromSettings(settings);
+    request.itsColours = {settings.MarkNewCandidatesGreen(), settings.MarkNewCandidatesYellow(),
+                          settings.MarkNewCandidatesRed()};
+    return request;
 }
 
 } // namespace marvek

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "book/PositionRecord.h"
-#include "pgn/PGNGameReader.h"
+#include "src/book/PositionRecord.h"
+#include "src/pgn/PGNGameReader.h"
 
 // Importing a PGN file into an open book: every move played from a position becomes a candidate
 // of that position unless it is one already, comments and NAGs go to the positions they follow,
@@ -189,6 +189,23 @@ private:
     int itsNoveltyLength = 0;
     std::array<TPackedMove, kMaxMainLine> itsNoveltyLine{};
     TPackedPosition itsNoveltyStart;
+};
+
+// What the import dialogs chose.
+struct TBookImportRequest {
+    std::string itsFileName;
+    // The name the final message gives for the file; the file name when empty.
+    std::string itsShownName;
+    TPGNImportOptions itsOptions;
+    TNoveltyColours itsColours;
+    TPlayerFilter itsFilter = TPlayerFilter::kNone;
+    std::string itsPlayer;
+    // Write the line up to the last game's first new move as the book's saved line, and walk
+    // the window along it afterwards.
+    bool itsWriteLine = false;
+
+    // The options, the colours of added candidates and no filter, as the preferences hold them.
+    static TBookImportRequest FromSettings(const std::string& fileName);
 };
 
 } // namespace marvek

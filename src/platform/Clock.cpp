@@ -1,4 +1,4 @@
-#include "platform/Clock.h"
+#include "src/platform/Clock.h"
 
 #include <chrono>
 #include <thread>

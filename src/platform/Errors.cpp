@@ -1,4 +1,4 @@
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek {
 

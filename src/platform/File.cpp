@@ -1,6 +1,6 @@
-#include "platform/File.h"
+#include "src/platform/File.h"
 
-#include "platform/FileLock.h"
+#include "src/platform/FileLock.h"
 
 #include <algorithm>
 #include <cerrno>

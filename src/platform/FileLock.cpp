@@ -1,4 +1,4 @@
-#include "platform/FileLock.h"
+#include "src/platform/FileLock.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "src/platform/FileSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "platform/File.h"
+#include "src/platform/File.h"
 
 namespace marvek {
 
@@ -236,6 +236,14 @@ int WriteFileAtomically(const std::string& path, const void* data, size_t size) 
         ::close(dirFd);
     }
     return 0;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    struct stat one {};
+    struct stat two {};
+    if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &two) == 0)
+        return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+    return fs::path(first).lexically_normal() == fs::path(second).lexically_normal();
 }
 
 } // namespace marvek

@@ -59,6 +59,11 @@ int DeleteMatching(const std::string& base);
 int CreateFolder(const std::string& path);
 bool FolderExists(const std::string& path);
 
+// Whether two paths lead to one file: the same device and inode, whatever links or ".." the
+// names hold. Names that differ only in case are two files here. Paths of files that do not
+// exist are compared as normalised names.
+bool SameFile(const std::string& first, const std::string& second);
+
 // Reads at most maxBytes of a file.
 int ReadFileBytes(const std::string& path, std::string* bytes, size_t maxBytes = SIZE_MAX);
 // Replaces a file whole: the data goes to a new file beside it, which is flushed and then renamed

@@ -1,10 +1,11 @@
-#include "platform/Folders.h"
+#include "src/platform/Folders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/FileSystem.h"
+#include "src/platform/FileSystem.h"
 
 namespace marvek {
 
@@ -64,6 +65,21 @@ std::string DefaultBooksFolder() {
 
 std::string DefaultGamesFolder() {
     return MarvekFilesFolder() + "Games/";
+}
+
+std::string FindInstalledProgram(const std::string& name) {
+    std::string folders = std::getenv("PATH") ? std::getenv("PATH") : "";
+    folders += ":/usr/games";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty()) continue;
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
 }
 
 } // namespace marvek

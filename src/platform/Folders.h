@@ -14,6 +14,10 @@ std::string HomeFolder();
 // (~/.local/share/marvek). Created when missing.
 std::string ProgramFolder();
 
+// The full path of an installed program found on PATH or in /usr/games (where Debian puts games,
+// and so the chess engines); empty when there is none.
+std::string FindInstalledProgram(const std::string& name);
+
 // $XDG_CONFIG_HOME, else ~/.config.
 std::string ConfigFolder();
 

@@ -1,11 +1,11 @@
-#include "platform/IniFile.h"
+#include "src/platform/IniFile.h"
 
 #include <cerrno>
 #include <charconv>
 #include <limits>
 
-#include "platform/FileLock.h"
-#include "platform/FileSystem.h"
+#include "src/platform/FileLock.h"
+#include "src/platform/FileSystem.h"
 
 namespace marvek {
 

@@ -1,4 +1,4 @@
-#include "platform/Memory.h"
+#include "src/platform/Memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

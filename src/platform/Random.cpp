@@ -1,4 +1,4 @@
-#include "platform/Random.h"
+#include "src/platform/Random.h"
 
 namespace marvek {
 

@@ -1,11 +1,11 @@
-#include "platform/SettingsStore.h"
+#include "src/platform/SettingsStore.h"
 
 #include <cerrno>
 
-#include "platform/File.h"
-#include "platform/FileLock.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
+#include "src/platform/File.h"
+#include "src/platform/FileLock.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
 
 namespace marvek {
 

@@ -1,4 +1,4 @@
-#include "platform/Terminal.h"
+#include "src/platform/Terminal.h"
 
 #include <csignal>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // Engine state, results, the data file and the database handle: start and stop, create, open,
 // close, erase, and fixed-length records.
 
-#include "storage/IsamEngine.h"
-#include "storage/IsamFiles.h"
+#include "src/storage/IsamEngine.h"
+#include "src/storage/IsamFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -18,10 +18,10 @@
 //   page entry:   u16 ItemCount, u16 KeyNr, packed page from byte 4, i32 page, i32 LeftChild
 // Replay restores them in order; tag 2000 or the end of the file ends the journal.
 
-#include "platform/File.h"
-#include "storage/Isam.h"
-#include "storage/IsamErrors.h"
-#include "storage/IsamFormat.h"
+#include "src/platform/File.h"
+#include "src/storage/Isam.h"
+#include "src/storage/IsamErrors.h"
+#include "src/storage/IsamFormat.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "storage/IsamFiles.h"
+#include "src/storage/IsamFiles.h"
 
 namespace marvek {
 

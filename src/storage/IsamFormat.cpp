@@ -1,4 +1,4 @@
-#include "storage/IsamFormat.h"
+#include "src/storage/IsamFormat.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // across the whole tree; every page but the root holds 31..62 entries; all leaves lie at the
 // same depth; EntryCount counts the entries.
 
-#include "storage/IsamEngine.h"
+#include "src/storage/IsamEngine.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Journaled mode: before-images of headers and pages, written ahead of every change, so that an
 // operation either completes or leaves the files as they were.
 
-#include "storage/IsamEngine.h"
+#include "src/storage/IsamEngine.h"
 
 #include <algorithm>
 #include <cstring>

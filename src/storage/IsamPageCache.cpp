@@ -2,7 +2,7 @@
 // ordered from least to most recently used, with changed pages written when their buffer is
 // reused (or at close, or at the end of a journaled operation).
 
-#include "storage/IsamEngine.h"
+#include "src/storage/IsamEngine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,9 +7,9 @@
 // under the data file's name, and after a crash the working copy is the whole original: the next
 // rebuild puts it back and starts again.
 
-#include "platform/FileSystem.h"
-#include "storage/IsamEngine.h"
-#include "storage/IsamFiles.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/IsamEngine.h"
+#include "src/storage/IsamFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // record's first L - 6 bytes, each continuation section a marker byte 1 and L - 7 more bytes;
 // both end with a u16 byte count and an i32 link to the next continuation (0 at the end).
 
-#include "storage/IsamEngine.h"
+#include "src/storage/IsamEngine.h"
 
 #include <algorithm>
 #include <cstring>

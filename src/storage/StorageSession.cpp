@@ -1,8 +1,8 @@
-#include "storage/StorageSession.h"
+#include "src/storage/StorageSession.h"
 
-#include "platform/Errors.h"
-#include "storage/Isam.h"
-#include "storage/IsamErrors.h"
+#include "src/platform/Errors.h"
+#include "src/storage/Isam.h"
+#include "src/storage/IsamErrors.h"
 
 #include <string>
 

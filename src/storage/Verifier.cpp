@@ -1,4 +1,4 @@
-#include "storage/Verifier.h"
+#include "src/storage/Verifier.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <new>
 
-#include "platform/File.h"
+#include "src/platform/File.h"
 
 // The bytes this file reads (all integers little-endian):
 //

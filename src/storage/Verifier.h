@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/IsamFiles.h"
-#include "storage/IsamFormat.h"
+#include "src/storage/IsamFiles.h"
+#include "src/storage/IsamFormat.h"
 
 // Checks a database's files from their bytes alone, without going through the engine: the data
 // header against the file, the free chains, every key index's B-tree and, for databases of

@@ -1,22 +1,22 @@
 // The main window's behaviour: start-up, the book commands and the shutdown, against a recording
 // view and real books in a scratch folder.
 
-#include "app/MainFrame.h"
+#include "src/app/MainFrame.h"
 
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "bookwindow/BookWindow.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/IniFile.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
+#include "src/platform/IniFile.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +364,25 @@ TEST_F(MainFrameTest, OpenBookOpensOnceAndThenOnlyActivates) {
     EXPECT_EQ(itsView.itsLog.back(), "comments off");
     itsFrame->DelayedRefreshTimerTimer(); // nothing to tick
     itsFrame->CloseBook();
+}
+
+// A book is found by its file: another name of it activates its window; a book whose name
+// differs only in case is another book.
+TEST_F(MainFrameTest, OneBookIsOneFileWhateverItsNameAndCaseIsPartOfTheName) {
+    std::string path = MakeBook("Repertoire", 2);
+    std::string upper = MakeBook("REPERTOIRE");
+    itsFrame->OpenBookWindow(path, false, false, false);
+    std::filesystem::create_directory(itsBooks / "sub");
+    for (const std::string& other : {itsBooks / "sub/../Repertoire.2MD", upper + ".2MD"}) {
+        ChooseToOpen(other);
+        itsFrame->OpenBook();
+    }
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Repertoire", "REPERTOIRE"}));
+    std::filesystem::create_symlink(path + ".2MD", itsBooks / "Linked.2MD");
+    ChooseToOpen(itsBooks / "Linked.2MD");
+    itsFrame->OpenBook();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Repertoire", "REPERTOIRE"}));
+    EXPECT_EQ(itsFrame->ActiveBookWindow(), itsFrame->BookWindows()[0].get());
 }
 
 TEST_F(MainFrameTest, BooksOnMediaWithoutFreeSpaceOpenReadOnly) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/MessageNumbers.h"
-#include "app/PreferenceRules.h"
-#include "app/Settings.h"
+#include "src/services/MessageNumbers.h"
+#include "src/app/PreferenceRules.h"
+#include "src/services/Settings.h"
 
 namespace marvek {
 namespace {

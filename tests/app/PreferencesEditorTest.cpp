@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "app/MessageNumbers.h"
-#include "app/PreferenceRules.h"
-#include "app/PreferencesEditor.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "platform/SettingsStore.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/services/MessageNumbers.h"
+#include "src/app/PreferenceRules.h"
+#include "src/app/PreferencesEditor.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/platform/SettingsStore.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

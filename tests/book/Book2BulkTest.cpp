@@ -1,18 +1,18 @@
 // Bulk updates: records kept in memory and written in key order read and write exactly as the
 // records of the book do, survive Close, and are not lost when the disk fills up.
 
-#include "book/Book2.h"
-#include "book/BookVerifier.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "platform/Memory.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/book/Book2.h"
+#include "src/book/BookVerifier.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Memory.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,19 @@
 // Reading and writing positions of a book: one record per position whatever its orientation,
 // growth into further files, the disk-space rule, absent positions.
 
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,19 @@ TEST_F(Book2LookupTest, FullDiskRefusesToWrite) {
     }
     FreeSpaceSeam().Reset();
     EXPECT_EQ(itsBook.PositionCount(), 0);
+}
+
+// A write the disk fails is one box: the command's guard shows the book's error, which the book
+// has not shown already.
+TEST_F(Book2LookupTest, AFailedWriteIsShownOnce) {
+    FileFaults().Reset();
+    FileFaults().itsFailWriteAt = 1;
+    bool done = RunCommand([&] { itsBook.UpdateEverything(Stored(kAfterE4), nullptr); });
+    FileFaults().Reset();
+    EXPECT_FALSE(done);
+    std::vector<std::string> shown = itsUi.Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("was not IsamOK"), std::string::npos) << shown[0];
 }
 
 TEST_F(Book2LookupTest, ReadOnlyBookIsNeverWritten) {

@@ -1,13 +1,13 @@
 // Training counts: a map from position to count kept beside a book, which follows the book when
 // it is renamed or deleted and never loses a count to a failed write.
 
-#include "book/BookTrainingDatabase.h"
+#include "src/book/BookTrainingDatabase.h"
 
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "storage/IsamTestBase.h"
-#include "support/ChessFixtures.h"
-#include "support/RecordingUserInterface.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
+#include "tests/storage/IsamTestBase.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/RecordingUserInterface.h"
 
 #include <functional>
 

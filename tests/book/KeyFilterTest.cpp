@@ -1,8 +1,8 @@
 // The key filter never forgets a key it was given and turns away nearly every other.
 
-#include "book/KeyFilter.h"
-#include "book/PositionKey.h"
-#include "platform/Memory.h"
+#include "src/book/KeyFilter.h"
+#include "src/book/PositionKey.h"
+#include "src/platform/Memory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
-#include "platform/Errors.h"
-#include "support/ChessFixtures.h"
-#include "support/RecordingUserInterface.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
+#include "src/platform/Errors.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace marvek {
 namespace {

@@ -1,16 +1,16 @@
 // The position tagger: a scratch set of positions on disk whose files go with the tagger.
 
-#include "book/PositionTagger.h"
+#include "src/book/PositionTagger.h"
 
-#include "book/PositionKey.h"
+#include "src/book/PositionKey.h"
 
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "storage/IsamTestBase.h"
-#include "support/ChessFixtures.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
+#include "tests/storage/IsamTestBase.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 // The record cache finds every entry by its key, with the bytes last given, however often records
 // outgrow their room and their entries move; the writing pass sees each changed entry once.
 
-#include "book/RecordCache.h"
-#include "book/KeyFilter.h"
-#include "book/PositionRecord.h"
+#include "src/book/RecordCache.h"
+#include "src/book/KeyFilter.h"
+#include "src/book/PositionRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "book/RichText.h"
-#include "book/RichTextBuffer.h"
-#include "support/FileHelpers.h"
+#include "src/book/RichText.h"
+#include "src/book/RichTextBuffer.h"
+#include "tests/support/FileHelpers.h"
 
 namespace marvek {
 namespace {

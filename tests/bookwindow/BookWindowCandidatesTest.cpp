@@ -1,7 +1,7 @@
 // The candidate list: display texts, sorting, the candidate limit and the candidate edits.
-#include "bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/BookWindowFixture.h"
 
-#include "book/RichTextBuffer.h"
+#include "src/book/RichTextBuffer.h"
 
 namespace marvek::test {
 namespace {

@@ -1,8 +1,8 @@
 // Comments and square marks of the book window, and a read-only book left untouched.
-#include "bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/BookWindowFixture.h"
 
-#include "book/RichTextBuffer.h"
-#include "support/FileHelpers.h"
+#include "src/book/RichTextBuffer.h"
+#include "tests/support/FileHelpers.h"
 
 #include <filesystem>
 #include <map>

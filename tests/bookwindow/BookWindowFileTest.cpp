@@ -1,14 +1,14 @@
 // The book window's commands on the book as a whole: renaming it with its failures, deleting it,
 // its statistics, and the board's orientation kept in the preferences.
 
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "book/Book2.h"
-#include "book/BookTrainingDatabase.h"
-#include "bookwindow/BookWindowFixture.h"
-#include "bookwindow/RecordingBookDialogs.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
+#include "src/book/Book2.h"
+#include "src/book/BookTrainingDatabase.h"
+#include "tests/bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/RecordingBookDialogs.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // A book window on a book in a scratch folder, with a view that keeps what it was told to show.
 #pragma once
 
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "bookwindow/BookWindow.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

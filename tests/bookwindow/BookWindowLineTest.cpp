@@ -1,10 +1,10 @@
 // The book window's line: typed and board moves, the Go commands, the saved line, the past-moves
 // grid and the multiple take-back menu.
-#include "bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/BookWindowFixture.h"
 
-#include "bookwindow/TakeBackEntry.h"
-#include "platform/File.h"
-#include "support/FileHelpers.h"
+#include "src/bookwindow/TakeBackEntry.h"
+#include "src/platform/File.h"
+#include "tests/support/FileHelpers.h"
 
 namespace marvek::test {
 namespace {

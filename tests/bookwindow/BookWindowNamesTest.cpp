@@ -2,13 +2,13 @@
 // of the names, the jump dialog with Rename... and a held Delete, jumping by name, mirroring the
 // position by side to move, and the set-up dialog.
 
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "book/Book2.h"
-#include "bookwindow/BookWindowFixture.h"
-#include "bookwindow/JumpList.h"
-#include "bookwindow/RecordingBookDialogs.h"
-#include "diagram/DiagramMenu.h"
+#include "src/book/Book2.h"
+#include "tests/bookwindow/BookWindowFixture.h"
+#include "src/bookwindow/JumpList.h"
+#include "tests/bookwindow/RecordingBookDialogs.h"
+#include "src/diagram/DiagramMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // New preferences reach the book window's view before its candidates are shown again.
-#include "bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/BookWindowFixture.h"
 
 namespace marvek::test {
 namespace {

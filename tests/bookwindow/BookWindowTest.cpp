@@ -1,18 +1,18 @@
 // The book window's hold on its book: new books, opening with and without the training counts,
 // and failures that leave no book open.
 
-#include "bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindow.h"
 
-#include "book/Book2.h"
-#include "book/BookTrainingDatabase.h"
-#include "chess/ChessPosition.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/book/Book2.h"
+#include "src/book/BookTrainingDatabase.h"
+#include "src/chess/ChessPosition.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Candidate display texts taken apart for the list's drawing.
-#include "bookwindow/CandidateLine.h"
+#include "src/bookwindow/CandidateLine.h"
 
 #include <gtest/gtest.h>
 

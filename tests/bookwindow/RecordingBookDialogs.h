@@ -2,8 +2,8 @@
 // opened with.
 #pragma once
 
-#include "bookwindow/BookWindowDialogs.h"
-#include "bookwindow/JumpList.h"
+#include "src/bookwindow/BookWindowDialogs.h"
+#include "src/bookwindow/JumpList.h"
 
 #include <deque>
 #include <optional>

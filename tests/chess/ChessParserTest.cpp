@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/ChessParser.h"
-#include "platform/Errors.h"
-#include "support/ChessFixtures.h"
+#include "src/chess/ChessParser.h"
+#include "src/platform/Errors.h"
+#include "tests/support/ChessFixtures.h"
 
 namespace marvek {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chess/ChessPosition.h"
-#include "platform/Errors.h"
-#include "support/ChessFixtures.h"
+#include "src/chess/ChessPosition.h"
+#include "src/platform/Errors.h"
+#include "tests/support/ChessFixtures.h"
 
 namespace marvek {
 namespace {

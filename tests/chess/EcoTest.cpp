@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chess/ChessParser.h"
-#include "support/FileHelpers.h"
-#include "support/SimplePgn.h"
+#include "src/chess/ChessParser.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/SimplePgn.h"
 
 namespace marvek {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/ChessParser.h"
-#include "support/ChessFixtures.h"
+#include "src/chess/ChessParser.h"
+#include "tests/support/ChessFixtures.h"
 
 // The move generator is checked against the notation layer over every position two plies deep
 // from the usual move-generator test positions, and over a few positions no game reaches.

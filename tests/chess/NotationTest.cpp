@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "chess/ChessParser.h"
-#include "chess/Notation.h"
-#include "platform/Errors.h"
-#include "support/ChessFixtures.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/Notation.h"
+#include "src/platform/Errors.h"
+#include "tests/support/ChessFixtures.h"
 
 namespace marvek {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "chess/ChessParser.h"
-#include "support/ChessFixtures.h"
+#include "src/chess/ChessParser.h"
+#include "tests/support/ChessFixtures.h"
 
 namespace marvek {
 namespace {

@@ -1,14 +1,14 @@
 // The book commands of the command-line tool, run as a real process.
 
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/FileHelpers.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/RunProcess.h"
+#include "tests/support/RunProcess.h"
 
 namespace marvek {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/File.h"
-#include "storage/IsamFixture.h"
-#include "support/FileHelpers.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/File.h"
+#include "tests/storage/IsamFixture.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

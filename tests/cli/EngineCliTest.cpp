@@ -1,7 +1,7 @@
 // marvek-cli engine analyse with real engines.
 #include <gtest/gtest.h>
 
-#include "support/RunProcess.h"
+#include "tests/support/RunProcess.h"
 
 namespace marvek {
 namespace {

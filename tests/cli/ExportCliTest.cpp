@@ -1,13 +1,13 @@
 // marvek-cli book export, run as a real process on a book built through the book layer.
 
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "chess/ChessParser.h"
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/chess/ChessParser.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // "book import" of the command-line tool, run as a real process.
 
-#include "support/FileHelpers.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

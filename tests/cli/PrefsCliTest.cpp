@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "support/FileHelpers.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "diagram/ChessDiagram.h"
-#include "platform/Errors.h"
-#include "support/ChessFixtures.h"
+#include "src/diagram/ChessDiagram.h"
+#include "src/platform/Errors.h"
+#include "tests/support/ChessFixtures.h"
 
 namespace marvek {
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "engines/EngineButton.h"
-#include "engines/UciSession.h"
-#include "engines/WinboardSession.h"
-#include "platform/Clock.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/engines/EngineButton.h"
+#include "src/engines/UciSession.h"
+#include "src/engines/WinboardSession.h"
+#include "src/platform/Clock.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <sys/stat.h>
 

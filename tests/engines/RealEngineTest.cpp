@@ -7,12 +7,12 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "engines/EngineRunner.h"
-#include "engines/UciSession.h"
-#include "engines/WinboardSession.h"
-#include "platform/Clock.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/engines/EngineRunner.h"
+#include "src/engines/UciSession.h"
+#include "src/engines/WinboardSession.h"
+#include "src/platform/Clock.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/EngineProcess.h"
-#include "engines/UciSession.h"
+#include "src/engines/EngineProcess.h"
+#include "src/engines/UciSession.h"
 
 namespace marvek {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/WinboardSession.h"
+#include "src/engines/WinboardSession.h"
 
 namespace marvek {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "games/GameIndex.h"
+#include "src/games/GameIndex.h"
 
 namespace marvek::test {
 

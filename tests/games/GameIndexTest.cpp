@@ -1,5 +1,5 @@
 // The five keys of a game, the move string, the control file and the indexed test.
-#include "games/GameIndex.h"
+#include "src/games/GameIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "games/PGN2GM2Converter.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/games/PGN2GM2Converter.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::test {
 namespace {

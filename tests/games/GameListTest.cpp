@@ -1,16 +1,16 @@
 // The game list's 124-byte records and counters, and the game-file list in GAMES.INI.
-#include "games/GameList.h"
+#include "src/games/GameList.h"
 
 #include <gtest/gtest.h>
 
-#include "games/GameFileList.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/IniFile.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/games/GameFileList.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/IniFile.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::test {
 namespace {

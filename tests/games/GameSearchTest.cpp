@@ -1,24 +1,24 @@
 // Searching game files: the query rules, the key walks, Stop and More Games, move orders in PGN
 // and GM2 files, damaged files, the not-indexed question, and games copied to a PGN file.
-#include "games/GameSearch.h"
+#include "src/games/GameSearch.h"
 
 #include <gtest/gtest.h>
 
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
-#include "games/GameCopier.h"
-#include "games/GameFileList.h"
-#include "games/GameFixtures.h"
-#include "games/GameList.h"
-#include "games/PGN2GM2Converter.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
-#include "support/SimplePgn.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
+#include "src/games/GameCopier.h"
+#include "src/games/GameFileList.h"
+#include "tests/games/GameFixtures.h"
+#include "src/games/GameList.h"
+#include "src/games/PGN2GM2Converter.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SimplePgn.h"
 
 namespace marvek::test {
 namespace {

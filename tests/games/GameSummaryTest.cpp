@@ -1,11 +1,11 @@
 // Reading game headers at their offsets: GM2 records with their line ends and promotions, PGN tags.
-#include "games/GameSummary.h"
+#include "src/games/GameSummary.h"
 
 #include <gtest/gtest.h>
 
-#include "games/GameFixtures.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "tests/games/GameFixtures.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::test {
 namespace {

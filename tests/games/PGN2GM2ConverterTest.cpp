@@ -1,5 +1,5 @@
 // Indexing a PGN file: the offsets and keys of its games, progress and Stop, and every refusal.
-#include "games/PGN2GM2Converter.h"
+#include "src/games/PGN2GM2Converter.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "games/GameFixtures.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "tests/games/GameFixtures.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::test {
 namespace {

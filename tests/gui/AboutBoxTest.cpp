@@ -1,5 +1,5 @@
 // The about box: its texts, and that it returns on OK.
-#include "app/AboutBox.h"
+#include "gui/app/AboutBox.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The replace-book question: its texts, the shortened file name, the answers and Help.
-#include "app/ConfirmReplaceBookDialog.h"
+#include "gui/services/ConfirmReplaceBookDialog.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The help window: contexts, contents, keyword search and links between pages.
-#include "app/HelpWindow.h"
+#include "gui/services/HelpWindow.h"
 
 #include <QListWidget>
 #include <QTextBrowser>

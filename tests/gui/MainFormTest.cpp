@@ -11,18 +11,18 @@
 #include <deque>
 #include <gtest/gtest.h>
 
-#include "app/MarvekMainForm.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "book/Book2.h"
-#include "bookwindow/BookWindow.h"
-#include "platform/Errors.h"
-#include "platform/FileSystem.h"
-#include "platform/IniFile.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "gui/app/MarvekMainForm.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/book/Book2.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/platform/Errors.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/IniFile.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::gui {
 namespace {
@@ -98,7 +98,7 @@ TEST_F(MainFormTest, MenusAndSpeedButtonsTakeTheirTextsFromTheStringTable) {
     };
 #define MAIN_COMMAND(Name, Menu, captionNr) TRow{#Name, captionNr},
     const TRow rows[] = {
-#include "app/MainFormCommands.def"
+#include "gui/app/MainFormCommands.def"
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.itsName);
@@ -195,6 +195,19 @@ TEST_F(MainFormTest, ClosingAChildClosesItsBook) {
     EXPECT_EQ(form.MdiArea()->subWindowList()[0]->windowTitle(), "Fresh");
     form.Action("CloseBookSpeedButton")->trigger();
     EXPECT_TRUE(form.MdiArea()->subWindowList().isEmpty());
+}
+
+// A maximised window records the place it goes back to, not the whole screen.
+TEST_F(MainFormTest, AMaximisedWindowKeepsItsNormalPlace) {
+    TTestMainForm form;
+    Start(form);
+    form.setGeometry(40, 50, 500, 400);
+    form.showMaximized();
+    QCoreApplication::processEvents();
+    TWindowGeometry kept = form.MainWindowGeometry();
+    EXPECT_EQ(kept.itsState, TWindowState::kMaximized);
+    EXPECT_EQ(kept.itsWidth, 500);
+    EXPECT_EQ(kept.itsHeight, 400);
 }
 
 TEST_F(MainFormTest, AFailingCommandIsShownAndTheProgramGoesOn) {

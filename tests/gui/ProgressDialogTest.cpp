@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/ProgressDialog.h"
+#include "gui/services/ProgressDialog.h"
 
 using marvek::gui::TProgressDialog;
 using marvek::gui::TProgressNotifier;

@@ -12,9 +12,9 @@
 #include <deque>
 #include <vector>
 
-#include "app/QtUserInterface.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "gui/services/QtUserInterface.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 using marvek::TAnswer;
 using marvek::TBoxKind;

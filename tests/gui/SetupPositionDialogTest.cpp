@@ -1,5 +1,5 @@
 // The set-up dialog on screen: presses on the board and the palette, the buttons, OK and Help.
-#include "diagram/SetupPositionDialog.h"
+#include "gui/bookwindow/SetupPositionDialog.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -10,10 +10,10 @@
 
 #include "AnsweredDialog.h"
 #include "Screenshot.h"
-#include "app/Settings.h"
-#include "diagram/PieceSelector.h"
-#include "diagram/SetupDiagram.h"
-#include "support/RecordingUserInterface.h"
+#include "src/services/Settings.h"
+#include "gui/bookwindow/PieceSelector.h"
+#include "gui/bookwindow/SetupDiagram.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace marvek::gui {
 namespace {

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include "app/SingleInstance.h"
+#include "gui/app/SingleInstance.h"
 
 namespace {
 

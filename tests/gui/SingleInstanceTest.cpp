@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/SingleInstance.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "gui/app/SingleInstance.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 using marvek::gui::TSingleInstance;
 using marvek::testsupport::ReadWholeFile;

@@ -1,5 +1,5 @@
 // The start-up picture: shown for its time, gone when the main window is activated.
-#include "app/SplashForm.h"
+#include "gui/app/SplashForm.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Screenshot.h"
-#include "app/AboutBox.h"
+#include "gui/app/AboutBox.h"
 
 namespace marvek::gui {
 namespace {

@@ -1,5 +1,5 @@
 // The welcome message: its texts and what Run() reports for each way of closing it.
-#include "app/WelcomeDialog.h"
+#include "gui/app/WelcomeDialog.h"
 
 #include <QCheckBox>
 #include <QPushButton>

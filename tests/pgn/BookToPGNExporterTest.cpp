@@ -1,22 +1,22 @@
 // Writing a book as one PGN game: the walk's order, move numbers, NAGs, comments, wrapping, tags,
 // transpositions, Stop, file errors, and a varied export that pgn-extract reads without a fault.
 
-#include "pgn/BookToPGNExporter.h"
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "chess/Notation.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/Isam.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "src/pgn/BookToPGNExporter.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/Notation.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/Isam.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The import's look-ahead: the keys its collector gathers, game by game and batch by batch, are
 // those of the positions the importer looks up.
 
-#include "pgn/ImportLookAhead.h"
+#include "src/pgn/ImportLookAhead.h"
 
-#include "book/PositionKey.h"
-#include "chess/ChessParser.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "src/book/PositionKey.h"
+#include "src/chess/ChessParser.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Writing one line as a PGN game: tags, wrapping, comments, a Black start, append and erase.
 
-#include "pgn/LineExporter.h"
-#include "app/Settings.h"
-#include "pgn/ClipboardWorkFile.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "support/ChessFixtures.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
+#include "src/pgn/LineExporter.h"
+#include "src/services/Settings.h"
+#include "src/pgn/ClipboardWorkFile.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

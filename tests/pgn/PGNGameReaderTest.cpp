@@ -2,10 +2,10 @@
 // comment wrapping, NAGs, skipping to the next game, and damaged input. A recording variant
 // stands in for the importer, so what the reader hands a variant is seen directly.
 
-#include "pgn/PGNGameReader.h"
-#include "chess/Square.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "src/pgn/PGNGameReader.h"
+#include "src/chess/Square.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

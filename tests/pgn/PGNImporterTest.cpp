@@ -2,24 +2,24 @@
 // rates, comments under the length limit, FEN games and their names, the player filter, the ply
 // limit, Stop, the novelty line, read errors, real data and damaged files.
 
-#include "pgn/PGNImporter.h"
+#include "src/pgn/PGNImporter.h"
 
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "book/BookVerifier.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "chess/Notation.h"
-#include "platform/Errors.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "storage/StorageSession.h"
-#include "support/ChessFixtures.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
-#include "support/SimplePgn.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/book/BookVerifier.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/Notation.h"
+#include "src/platform/Errors.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SimplePgn.h"
 
 #include <gtest/gtest.h>
 

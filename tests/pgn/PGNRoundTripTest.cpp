@@ -1,20 +1,20 @@
 // A book written as PGN and read back into a fresh book is the same book: the same positions, the
 // same candidates in the same order with the same symbols, the same rates.
 
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "chess/ChessParser.h"
-#include "pgn/BookToPGNExporter.h"
-#include "pgn/PGNImporter.h"
-#include "platform/Errors.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/RecordingUserInterface.h"
-#include "support/RunProcess.h"
-#include "support/ScratchFolder.h"
-#include "support/SimplePgn.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/chess/ChessParser.h"
+#include "src/pgn/BookToPGNExporter.h"
+#include "src/pgn/PGNImporter.h"
+#include "src/platform/Errors.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SimplePgn.h"
 
 #include <gtest/gtest.h>
 

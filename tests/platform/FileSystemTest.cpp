@@ -6,13 +6,13 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "platform/Clock.h"
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/Random.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/Clock.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
+#include "src/platform/Random.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

@@ -3,8 +3,8 @@
 // failure of that write is reported by the call that caused it. Read-ahead serves reads that go
 // on from the last one from memory, and never serves bytes older than a write.
 
-#include "platform/File.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/File.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

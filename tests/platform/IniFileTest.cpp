@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "platform/File.h"
-#include "platform/FileSystem.h"
-#include "platform/IniFile.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
+#include "src/platform/IniFile.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/Memory.h"
+#include "src/platform/Memory.h"
 
 namespace marvek {
 namespace {

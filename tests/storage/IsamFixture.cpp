@@ -1,10 +1,10 @@
-#include "storage/IsamFixture.h"
+#include "tests/storage/IsamFixture.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "storage/IsamFiles.h"
-#include "support/FileHelpers.h"
+#include "src/storage/IsamFiles.h"
+#include "tests/support/FileHelpers.h"
 
 namespace marvek::testsupport {
 

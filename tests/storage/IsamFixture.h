@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/FileHelpers.h"
+#include "tests/support/FileHelpers.h"
 
 // Builds database files byte by byte from their format, without the engine, so that the verifier
 // is checked against an independent writer and tests can damage any field before writing. The

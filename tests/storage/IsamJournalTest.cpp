@@ -2,7 +2,7 @@
 // and says so; a journal left by a crash is replayed at the next open.
 
 #include "IsamTestBase.h"
-#include "storage/Verifier.h"
+#include "src/storage/Verifier.h"
 
 #include <functional>
 #include <sstream>

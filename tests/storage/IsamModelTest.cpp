@@ -1,7 +1,7 @@
 // Random operations on key indexes, checked step by step against std::set / std::multiset.
 
 #include "IsamTestBase.h"
-#include "storage/Verifier.h"
+#include "src/storage/Verifier.h"
 
 #include <random>
 #include <set>

@@ -2,7 +2,7 @@
 // broken chains, and recovery of a database that was never closed.
 
 #include "IsamTestBase.h"
-#include "storage/Verifier.h"
+#include "src/storage/Verifier.h"
 
 #include <filesystem>
 #include <map>

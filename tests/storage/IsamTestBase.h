@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/File.h"
-#include "storage/Isam.h"
-#include "storage/IsamErrors.h"
-#include "storage/StorageSession.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/File.h"
+#include "src/storage/Isam.h"
+#include "src/storage/IsamErrors.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Variable-length records: section layout, rewriting, reading limits, damaged chains.
 
 #include "IsamTestBase.h"
-#include "storage/Verifier.h"
+#include "src/storage/Verifier.h"
 
 #include <map>
 #include <random>

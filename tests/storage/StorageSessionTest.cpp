@@ -2,7 +2,7 @@
 // have the engine says why.
 
 #include "IsamTestBase.h"
-#include "platform/Errors.h"
+#include "src/platform/Errors.h"
 
 namespace marvek::test {
 namespace {

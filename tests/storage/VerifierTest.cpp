@@ -8,12 +8,12 @@
 #include <functional>
 #include <random>
 
-#include "platform/File.h"
-#include "storage/IsamFiles.h"
-#include "storage/IsamFixture.h"
-#include "storage/Verifier.h"
-#include "support/FileHelpers.h"
-#include "support/ScratchFolder.h"
+#include "src/platform/File.h"
+#include "src/storage/IsamFiles.h"
+#include "tests/storage/IsamFixture.h"
+#include "src/storage/Verifier.h"
+#include "tests/support/FileHelpers.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chess/ChessParser.h"
-#include "chess/ChessPosition.h"
+#include "src/chess/ChessParser.h"
+#include "src/chess/ChessPosition.h"
 
 // Positions for tests, written as FEN. A FEN the program rejects fails the test that uses it.
 

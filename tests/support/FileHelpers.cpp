@@ -1,4 +1,4 @@
-#include "support/FileHelpers.h"
+#include "tests/support/FileHelpers.h"
 
 #include <filesystem>
 #include <fstream>

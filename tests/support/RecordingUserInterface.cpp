@@ -1,4 +1,4 @@
-#include "support/RecordingUserInterface.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace marvek::testsupport {
 

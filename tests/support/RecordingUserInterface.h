@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "src/services/UserInterface.h"
 
 // Test doubles of the user-interface interfaces: they record what the core showed and asked, and
 // answer questions from a script. A TRecordingUserInterface installs itself for its lifetime.

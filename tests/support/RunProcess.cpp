@@ -1,4 +1,4 @@
-#include "support/RunProcess.h"
+#include "tests/support/RunProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/FileHelpers.h"
+#include "tests/support/FileHelpers.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "support/SimplePgn.h"
+#include "tests/support/SimplePgn.h"
 
 #include <sstream>
 

@@ -15,11 +15,11 @@
 #include <deque>
 #include <string>
 
-#include "app/PreferencesDialog.h"
-#include "app/Settings.h"
-#include "app/StringTable.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "gui/app/PreferencesDialog.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::gui {
 namespace {

@@ -16,16 +16,16 @@
 #include <optional>
 #include <sstream>
 
-#include "app/Settings.h"
-#include "bookwindow/BookWindow.h"
-#include "bookwindow/BookWindowForm.h"
-#include "bookwindow/CandidateDelegate.h"
-#include "bookwindow/CommentWindow.h"
-#include "diagram/ChessDiagram2D.h"
-#include "gui/Screenshot.h"
-#include "storage/StorageSession.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "src/services/Settings.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/bookwindow/BookWindowForm.h"
+#include "gui/bookwindow/CandidateDelegate.h"
+#include "gui/bookwindow/CommentWindow.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "tests/gui/Screenshot.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::gui {
 namespace {

@@ -12,16 +12,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/MarvekMainForm.h"
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "book/PositionRecord.h"
-#include "book/RichTextBuffer.h"
-#include "bookwindow/BookWindow.h"
-#include "bookwindow/CommentWindow.h"
-#include "gui/Screenshot.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "gui/app/MarvekMainForm.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "src/book/PositionRecord.h"
+#include "src/book/RichTextBuffer.h"
+#include "src/bookwindow/BookWindow.h"
+#include "gui/bookwindow/CommentWindow.h"
+#include "tests/gui/Screenshot.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::gui {
 namespace {

@@ -1,6 +1,6 @@
 // The 2D board on screen: its picture in both orientations, a mouse move, the context menu,
 // promotion, slides, fitting to the window and the saved picture.
-#include "diagram/ChessDiagram2D.h"
+#include "gui/diagram/ChessDiagram2D.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "diagram/PromotionPieceDialog.h"
-#include "gui/Screenshot.h"
-#include "support/ChessFixtures.h"
-#include "support/ScratchFolder.h"
+#include "gui/diagram/PromotionPieceDialog.h"
+#include "tests/gui/Screenshot.h"
+#include "tests/support/ChessFixtures.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::gui {
 namespace {

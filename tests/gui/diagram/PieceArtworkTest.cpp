@@ -1,13 +1,13 @@
 // The piece pictures: every piece at the asked size and pixel ratio, in its own colour, nothing for
 // codes that are no piece, and a board of them all for a person to look at.
-#include "diagram/PieceArtwork.h"
+#include "gui/diagram/PieceArtwork.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "gui/Screenshot.h"
+#include "tests/gui/Screenshot.h"
 
 namespace marvek::gui {
 namespace {

@@ -1,14 +1,14 @@
 // The promotion question: each piece by click, by the arrow keys and Enter, by the user's letters
 // and the English ones, and the queen when the question is waved away.
-#include "diagram/PromotionPieceDialog.h"
+#include "gui/diagram/PromotionPieceDialog.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "gui/Screenshot.h"
+#include "src/services/Settings.h"
+#include "tests/gui/Screenshot.h"
 
 namespace marvek::gui {
 namespace {

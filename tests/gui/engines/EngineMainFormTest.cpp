@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/MarvekMainForm.h"
-#include "app/Settings.h"
-#include "book/Book2.h"
-#include "engines/EngineSettingsDialog.h"
-#include "engines/EngineWindow.h"
-#include "gui/Screenshot.h"
-#include "storage/StorageSession.h"
-#include "support/RecordingUserInterface.h"
-#include "support/ScratchFolder.h"
+#include "gui/app/MarvekMainForm.h"
+#include "src/services/Settings.h"
+#include "src/book/Book2.h"
+#include "gui/engines/EngineSettingsDialog.h"
+#include "gui/engines/EngineWindow.h"
+#include "tests/gui/Screenshot.h"
+#include "src/storage/StorageSession.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace marvek::gui {
 namespace {

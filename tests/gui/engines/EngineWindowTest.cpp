@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
-#include "engines/EngineSettingsDialog.h"
-#include "engines/EngineWindow.h"
-#include "engines/UciSession.h"
-#include "engines/WinboardSession.h"
-#include "gui/AnsweredDialog.h"
-#include "gui/Screenshot.h"
-#include "support/RecordingUserInterface.h"
+#include "src/services/Settings.h"
+#include "gui/engines/EngineSettingsDialog.h"
+#include "gui/engines/EngineWindow.h"
+#include "src/engines/UciSession.h"
+#include "src/engines/WinboardSession.h"
+#include "tests/gui/AnsweredDialog.h"
+#include "tests/gui/Screenshot.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace marvek::gui {
 namespace {
