@@ -32,6 +32,33 @@ TFileLock::~TFileLock() {
     if (itsFd >= 0) ::close(itsFd);
 }
 
+int TFileClaim::Claim(const std::string& path) {
+    Release();
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) return errno;
+    // An open-file-description lock: it stays with this descriptor whatever else the process
+    // opens and closes, and does not meet the flock locks of the files' ordinary opens.
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(descriptor, F_OFD_SETLK, &range) != 0) {
+        const int code = errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+        ::close(descriptor);
+        return code;
+    }
+    if (!StillNamed(descriptor, path)) {
+        ::close(descriptor);
+        return ENOENT;
+    }
+    itsFd = descriptor;
+    return 0;
+}
+
+void TFileClaim::Release() {
+    if (itsFd >= 0) ::close(itsFd);
+    itsFd = -1;
+}
+
 bool StillNamed(int descriptor, const std::string& path) {
     struct stat held {};
     struct stat named {};

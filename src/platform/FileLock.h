@@ -29,6 +29,27 @@ private:
     int itsError = 0;
 };
 
+// A claim on a file for work that renames it (a rebuild moves a database to its working copy
+// and back): it follows the file through its renames, and it is apart from the locks TFile takes,
+// so the claiming process opens the file as usual. One claim of a file at a time, in this or any
+// other process; it is given up when the claim ends, also when its process dies.
+class TFileClaim {
+public:
+    TFileClaim() = default;
+    ~TFileClaim() { Release(); }
+    TFileClaim(const TFileClaim&) = delete;
+    TFileClaim& operator=(const TFileClaim&) = delete;
+
+    // 0 when the file is claimed, EWOULDBLOCK when another claim holds it, ENOENT when no file
+    // has that name (also when it lost the name while being claimed).
+    int Claim(const std::string& path);
+    bool Holds() const { return itsFd >= 0; }
+    void Release();
+
+private:
+    int itsFd = -1;
+};
+
 // Whether path still names the file open on descriptor: another process may remove or replace
 // the name between our open and our lock, and a lock on a file that has lost its name guards
 // nothing.

@@ -7,6 +7,7 @@
 // under the data file's name, and after a crash the working copy is the whole original: the next
 // rebuild puts it back and starts again.
 
+#include "src/platform/FileLock.h"
 #include "src/platform/FileSystem.h"
 #include "src/storage/IsamEngine.h"
 #include "src/storage/IsamFiles.h"
@@ -422,6 +423,25 @@ void Rebuild(const std::string& base, int slotBytes, int keyCount, const TBuildK
         return;
     }
     TRebuildNames names = RebuildNames(base);
+    // One rebuild of a database at a time. Each claims the working copy and the data file before
+    // it touches either, and the claims go with the files through their renames: a working copy
+    // another rebuild holds is that rebuild's, never an interrupted one to roll back.
+    TFileClaim saveClaim;
+    TFileClaim dataClaim;
+    auto claim = [](TFileClaim& holder, const std::string& path) {
+        // Nothing to claim where no file (or a folder) has the name: the steps below say so.
+        const int code = holder.Claim(path);
+        return code == ENOENT || code == EISDIR ? 0 : code;
+    };
+    int claimed = claim(saveClaim, names.itsSave);
+    if (claimed == 0) claimed = claim(dataClaim, names.itsData);
+    // A working copy that appeared meanwhile was made by a rebuild that claimed the data file first.
+    if (claimed == 0 && !saveClaim.Holds() && FileExists(names.itsSave)) claimed = claim(saveClaim, names.itsSave);
+    if (claimed != 0) {
+        IsamState().itsOsError = claimed;
+        Fail(kIoError);
+        return;
+    }
     // Moving a file another program has open would pull it from under that program.
     for (const std::string& file : {names.itsData, names.itsSave}) {
         if (FileInUse(file)) {

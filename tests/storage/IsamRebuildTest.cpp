@@ -2,6 +2,7 @@
 // broken chains, and recovery of a database that was never closed.
 
 #include "IsamTestBase.h"
+#include "src/platform/FileLock.h"
 #include "src/storage/Verifier.h"
 
 #include <filesystem>
@@ -142,6 +143,44 @@ TEST_F(IsamRebuildTest, AWorkingCopyLeftBehindIsPutBackAndRebuilt) {
     EXPECT_EQ(IsamError(), kDataFileNotFound);
     BTRebuildDatabase(Base(), 70000, 0, KeyAtFour, itsKeys);
     EXPECT_EQ(IsamError(), kSlotTooLarge);
+}
+
+// A working copy whose rebuild is still running (in another program) is left alone: the second
+// rebuild is refused as the files being in use, and never rolls the first one back.
+TEST_F(IsamRebuildTest, AWorkingCopyOfARunningRebuildIsLeftToIt) {
+    BTCreateDatabase(Base(), 32, 1, itsKeys);
+    IsamDatabase* db = nullptr;
+    BTOpenDatabase(db, Base(), false, false);
+    for (const char* key : {"aaaa", "bbbb", "cccc"})
+        BTAddKey(db, 1, K(key), BTAddRec(db, Keyed(32, key, 'x').data()));
+    BTCloseDatabase(db);
+    const auto before = Contents(false);
+    const auto original = ReadWholeFileBytes(Base() + ".DAT");
+
+    // The running rebuild: it claimed the data file, moved it to the working copy, and is
+    // writing the new data file.
+    TFileClaim running;
+    ASSERT_EQ(running.Claim(Base() + ".DAT"), 0);
+    std::filesystem::rename(Base() + ".DAT", Base() + ".SAV");
+    const std::vector<uint8_t> halfWritten(40, 7);
+    WriteWholeFileBytes(Base() + ".DAT", halfWritten);
+    BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
+    EXPECT_EQ(IsamOsError(), EWOULDBLOCK);
+    EXPECT_EQ(ReadWholeFileBytes(Base() + ".SAV"), original);
+    EXPECT_EQ(ReadWholeFileBytes(Base() + ".DAT"), halfWritten);
+
+    // Claimed before it moved the file, the data file is the running rebuild's too.
+    std::filesystem::rename(Base() + ".SAV", Base() + ".DAT");
+    BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
+    EXPECT_EQ(IsamOsError(), EWOULDBLOCK);
+    EXPECT_EQ(ReadWholeFileBytes(Base() + ".DAT"), original);
+
+    // Once it has ended, a rebuild goes on as usual.
+    running.Release();
+    BTRebuildDatabase(Base(), 32, 1, KeyAtFour, itsKeys);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(Contents(false), before);
+    ExpectSound(false);
 }
 
 TEST_F(IsamRebuildTest, ARebuildCutShortAtAnyWriteIsFinishedByTheNext) {
