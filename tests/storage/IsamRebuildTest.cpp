@@ -52,6 +52,16 @@ protected:
         return all;
     }
 
+    // A database of three keyed records.
+    void MakeThreeRecords() {
+        BTCreateDatabase(Base(), 32, 1, itsKeys);
+        IsamDatabase* db = nullptr;
+        BTOpenDatabase(db, Base(), false, false);
+        for (const char* key : {"aaaa", "bbbb", "cccc"})
+            BTAddKey(db, 1, K(key), BTAddRec(db, Keyed(32, key, 'x').data()));
+        BTCloseDatabase(db);
+    }
+
     void ExpectSound(bool variable) {
         TVerifyOptions options{Base()};
         options.itsVariable = variable;
@@ -107,12 +117,7 @@ TEST_F(IsamRebuildTest, SecondRecordWithAUniqueKeyIsLoggedAndDropped) {
 }
 
 TEST_F(IsamRebuildTest, AWorkingCopyLeftBehindIsPutBackAndRebuilt) {
-    BTCreateDatabase(Base(), 32, 1, itsKeys);
-    IsamDatabase* db = nullptr;
-    BTOpenDatabase(db, Base(), false, false);
-    for (const char* key : {"aaaa", "bbbb", "cccc"})
-        BTAddKey(db, 1, K(key), BTAddRec(db, Keyed(32, key, 'x').data()));
-    BTCloseDatabase(db);
+    MakeThreeRecords();
     const auto before = Contents(false);
     const auto original = ReadWholeFileBytes(Base() + ".DAT");
     struct TCase {
@@ -148,12 +153,7 @@ TEST_F(IsamRebuildTest, AWorkingCopyLeftBehindIsPutBackAndRebuilt) {
 // A working copy whose rebuild is still running (in another program) is left alone: the second
 // rebuild is refused as the files being in use, and never rolls the first one back.
 TEST_F(IsamRebuildTest, AWorkingCopyOfARunningRebuildIsLeftToIt) {
-    BTCreateDatabase(Base(), 32, 1, itsKeys);
-    IsamDatabase* db = nullptr;
-    BTOpenDatabase(db, Base(), false, false);
-    for (const char* key : {"aaaa", "bbbb", "cccc"})
-        BTAddKey(db, 1, K(key), BTAddRec(db, Keyed(32, key, 'x').data()));
-    BTCloseDatabase(db);
+    MakeThreeRecords();
     const auto before = Contents(false);
     const auto original = ReadWholeFileBytes(Base() + ".DAT");
 
