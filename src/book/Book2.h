@@ -234,6 +234,9 @@ private:
     void RebuildDatabase(int k);
     // Raises the failure of database k: in use by another program, or damaged.
     [[noreturn]] void RaiseOpenFailure(int k, const std::string& message);
+    // Whether a rebuild running in another program holds database k's working copy.
+    bool BeingRebuilt(int k) const;
+    [[noreturn]] void RaiseBeingRebuilt();
     bool CreatePositionFile(int k);
     void OpenDatabase(IsamDatabase*& db, int k, int failMessage);
     std::string FileName(int k, char kind) const;

@@ -11,6 +11,7 @@
 #include "src/book/RecordCache.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
+#include "src/platform/FileLock.h"
 #include "src/platform/FileSystem.h"
 #include "src/storage/IsamErrors.h"
 #include "src/storage/IsamFormat.h"
@@ -274,10 +275,24 @@ void TBook2::RaiseOpenFailure(int k, const std::string& message) {
     throw EBookNotOpened(text, TBookOpenFailure::kInUse, readOnlyPossible);
 }
 
+bool TBook2::BeingRebuilt(int k) const {
+    TFileClaim probe;
+    return probe.Claim(FileName(k, 'S')) == EWOULDBLOCK;
+}
+
+void TBook2::RaiseBeingRebuilt() {
+    itsErrorCode = kBookOpenFailed;
+    throw EBookNotOpened("The book " + Quoted(itsBaseName) +
+                             " is being rebuilt by another program.  Try again when it has finished.",
+                         TBookOpenFailure::kInUse);
+}
+
 void TBook2::RebuildDatabase(int k) {
     if (RebuildFile(itsExpandedName, k)) return;
     const int error = IsamError();
     const int osError = IsamOsError();
+    if (osError == EWOULDBLOCK && !FileInUse(FileName(k, 'D')) && !FileInUse(FileName(k, 'S')))
+        RaiseBeingRebuilt();
     if (osError == EWOULDBLOCK) RaiseOpenFailure(k, {});
     itsErrorCode = kBookOpenFailed;
     throw EBookNotOpened("There was a problem rebuilding " + DatabaseWords(k) + ": " +
@@ -315,6 +330,9 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
         anyRebuild = anyRebuild || rebuild[size_t(k)];
         interrupted = interrupted || unfinished;
     }
+    // The working copy of a rebuild that is still running is not an interrupted one.
+    for (int k = 0; k <= positionFiles; ++k)
+        if (HasWorkingCopy(k) && BeingRebuilt(k)) RaiseBeingRebuilt();
     if (anyRebuild && itsReadOnly) {
         itsErrorCode = kBookOpenFailed;
         if (itsFilesReadOnly)
@@ -348,6 +366,10 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
         }
         MARVEK_ASSERT(itsFileCount >= 1);
         OpenDatabase(itsNames, 0, kMsgCannotOpenNameDatabase);
+        // A rebuild in another program may have moved a database to its working copy after we
+        // looked: what was opened may be its half-made new file.
+        for (int k = 0; k <= itsFileCount; ++k)
+            if (HasWorkingCopy(k)) RaiseBeingRebuilt();
     } catch (...) {
         Close();
         throw;

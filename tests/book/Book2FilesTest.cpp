@@ -8,6 +8,7 @@
 #include "src/chess/ChessPosition.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
+#include "src/platform/FileLock.h"
 #include "src/platform/FileSystem.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"
@@ -309,6 +310,38 @@ TEST_F(Book2Test, ARebuildCutShortAnywhereIsFinishedByTheNextOpen) {
         if (completed) break;
     }
     EXPECT_GE(crashes, 10);
+}
+
+// A rebuild running in another program holds its working copy: an open, read-write or read-only,
+// says so and leaves every file as it is, and once it has ended the book opens.
+TEST_F(Book2Test, ABookBeingRebuiltElsewhereIsLeftToThatRebuild) {
+    ASSERT_TRUE(itsBook.Create(Name()));
+    itsBook.Open(Name(), false, false);
+    const auto lines = Fill(10);
+    itsBook.Close();
+
+    TFileClaim running;
+    ASSERT_EQ(running.Claim(Name() + ".2MD"), 0);
+    std::filesystem::rename(Name() + ".2MD", Name() + ".2MS");
+    testsupport::WriteWholeFile(Name() + ".2MD", std::string(40, '\7'));
+    const auto during = FilesOfTheBook();
+    for (bool readOnly : {false, true}) {
+        try {
+            itsBook.Open(Name(), readOnly, false);
+            ADD_FAILURE() << "opened a book being rebuilt";
+        } catch (const EBookNotOpened& e) {
+            EXPECT_STREQ(e.what(), ("The book \"" + Name() +
+                                    "\" is being rebuilt by another program.  Try again when it has finished.")
+                                       .c_str());
+            EXPECT_EQ(e.Failure(), TBookOpenFailure::kInUse);
+        }
+        EXPECT_EQ(FilesOfTheBook(), during) << readOnly;
+    }
+
+    // The rebuild died where it was: the next open finishes it.
+    running.Release();
+    itsBook.Open(Name(), false, false);
+    ExpectFilled(lines);
 }
 
 TEST_F(Book2Test, AWorkingCopyOfTheOldSharedNameIsGivenBackToItsDatabase) {
