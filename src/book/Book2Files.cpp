@@ -367,9 +367,10 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
         MARVEK_ASSERT(itsFileCount >= 1);
         OpenDatabase(itsNames, 0, kMsgCannotOpenNameDatabase);
         // A rebuild in another program may have moved a database to its working copy after we
-        // looked: what was opened may be its half-made new file.
+        // looked: what was opened may be its half-made new file. (A working copy nobody holds is
+        // one our own rebuild could not remove, which only costs a rebuild at the next open.)
         for (int k = 0; k <= itsFileCount; ++k)
-            if (HasWorkingCopy(k)) RaiseBeingRebuilt();
+            if (HasWorkingCopy(k) && BeingRebuilt(k)) RaiseBeingRebuilt();
     } catch (...) {
         Close();
         throw;
