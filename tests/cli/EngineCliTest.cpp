@@ -15,7 +15,9 @@ TEST(EngineCli, AnalysesWithUciAndWinboardEngines) {
     EXPECT_NE(r.itsOut.find("\"bestMove\":\"Ra8+\""), std::string::npos) << r.itsOut;
     EXPECT_NE(r.itsOut.find("\"score\":9999"), std::string::npos) << r.itsOut;
 
-    r = RunCli({"engine", "analyse", "--winboard", "/usr/games/fairymax", "startpos", "--seconds", "0.5"});
+    // Fairymax prints its first line only after a ply or two: on a busy machine half a second is
+    // not always enough.
+    r = RunCli({"engine", "analyse", "--winboard", "/usr/games/fairymax", "startpos", "--seconds", "2"});
     EXPECT_EQ(r.itsExitStatus, 0) << r.itsErr;
     EXPECT_NE(r.itsOut.find("Line: 1."), std::string::npos) << r.itsOut;
     EXPECT_NE(r.itsOut.find("Depth: "), std::string::npos) << r.itsOut;
