@@ -7,12 +7,12 @@
 #include "PeerRun.h"
 #include "PgnCorpus.h"
 
-#include "src/services/UserInterface.h"
 #include "src/games/GameFileList.h"
 #include "src/games/GameIndex.h"
 #include "src/games/GameList.h"
 #include "src/games/GameSearch.h"
 #include "src/games/PGN2GM2Converter.h"
+#include "src/services/UserInterface.h"
 #include "src/storage/StorageSession.h"
 
 #include <unistd.h>

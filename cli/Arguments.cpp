@@ -7,12 +7,12 @@
 #include <cstring>
 #include <sstream>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 #include "src/book/Book2.h"
 #include "src/platform/Errors.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::cli {
 

@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Arguments.h"
-#include "src/services/Settings.h"
 #include "src/chess/ChessPosition.h"
 #include "src/engines/EngineRunner.h"
 #include "src/engines/EngineSettings.h"
 #include "src/engines/UciSession.h"
 #include "src/engines/WinboardSession.h"
 #include "src/platform/Clock.h"
+#include "src/services/Settings.h"
 
 namespace marvek::cli {
 

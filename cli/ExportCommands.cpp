@@ -6,8 +6,6 @@
 #include <string>
 
 #include "Arguments.h"
-#include "src/services/ConsoleUserInterface.h"
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/pgn/BookToPGNExporter.h"
 #include "src/pgn/LineExporter.h"
@@ -15,6 +13,8 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/ConsoleUserInterface.h"
+#include "src/services/Settings.h"
 #include "src/storage/Isam.h"
 #include "src/storage/StorageSession.h"
 

@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/services/ConsoleUserInterface.h"
 #include "src/chess/ChessParser.h"
 #include "src/chess/ChessPosition.h"
 #include "src/games/GameFileList.h"
@@ -24,6 +23,7 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/ConsoleUserInterface.h"
 #include "src/storage/Isam.h"
 #include "src/storage/StorageSession.h"
 

@@ -10,10 +10,6 @@
 #include <string>
 
 #include "Arguments.h"
-#include "src/services/ConsoleUserInterface.h"
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 #include "src/book/Book2.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/pgn/ClipboardWorkFile.h"
@@ -22,6 +18,10 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/ConsoleUserInterface.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
 #include "src/storage/Isam.h"
 #include "src/storage/StorageSession.h"
 

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "src/app/PreferenceRules.h"
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/platform/Errors.h"
 #include "src/platform/SettingsStore.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek::cli {
 

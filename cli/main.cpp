@@ -12,10 +12,10 @@
 #include "GamesCommands.h"
 #include "PgnCommands.h"
 #include "PrefsCommands.h"
-#include "src/services/ConsoleUserInterface.h"
-#include "src/services/Settings.h"
 #include "src/platform/Errors.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/ConsoleUserInterface.h"
+#include "src/services/Settings.h"
 
 namespace {
 

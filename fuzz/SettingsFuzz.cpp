@@ -4,9 +4,9 @@
 #include "FuzzSupport.h"
 
 #include "src/app/PreferenceRules.h"
-#include "src/services/Settings.h"
 #include "src/pgn/PGNImporter.h"
 #include "src/platform/SettingsStore.h"
+#include "src/services/Settings.h"
 
 using namespace marvek;
 

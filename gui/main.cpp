@@ -4,11 +4,11 @@
 #include <QStringList>
 
 #include "gui/app/AboutBox.h"
-#include "gui/services/HelpWindow.h"
 #include "gui/app/MarvekMainForm.h"
-#include "gui/services/QtUserInterface.h"
 #include "gui/app/SingleInstance.h"
 #include "gui/app/SplashForm.h"
+#include "gui/services/HelpWindow.h"
+#include "gui/services/QtUserInterface.h"
 #include "src/services/UserInterface.h"
 
 int main(int argc, char** argv) {

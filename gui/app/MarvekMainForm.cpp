@@ -14,15 +14,15 @@
 #include <QToolBar>
 #include <QWindow>
 
-#include "src/services/CommandGuard.h"
-#include "gui/services/ProgressDialog.h"
-#include "src/services/Settings.h"
 #include "gui/app/SingleInstance.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
-#include "src/bookwindow/BookWindow.h"
 #include "gui/bookwindow/BookWindowForm.h"
 #include "gui/bookwindow/CommentWindow.h"
+#include "gui/services/ProgressDialog.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek::gui {
 

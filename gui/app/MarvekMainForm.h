@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "src/app/MainFrame.h"
 #include "src/app/EngineBookLink.h"
+#include "src/app/MainFrame.h"
 #include "src/engines/EngineButton.h"
 
 // The main window: a multiple-document frame with one child window per open book, the menus and

@@ -5,11 +5,11 @@
 #include <QGridLayout>
 
 #include "gui/app/AboutBox.h"
-#include "gui/services/ConfirmReplaceBookDialog.h"
-#include "gui/services/HelpWindow.h"
 #include "gui/app/MarvekMainForm.h"
 #include "gui/app/PreferencesDialog.h"
 #include "gui/app/WelcomeDialog.h"
+#include "gui/services/ConfirmReplaceBookDialog.h"
+#include "gui/services/HelpWindow.h"
 
 namespace marvek::gui {
 

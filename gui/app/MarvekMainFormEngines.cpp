@@ -7,13 +7,13 @@
 
 #include <functional>
 
-#include "gui/services/HelpWindow.h"
 #include "gui/app/MarvekMainForm.h"
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
-#include "src/bookwindow/BookWindow.h"
 #include "gui/engines/EngineSettingsDialog.h"
 #include "gui/engines/EngineWindow.h"
+#include "gui/services/HelpWindow.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek::gui {
 

@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "src/services/CommandGuard.h"
 #include "src/app/PreferenceRules.h"
+#include "src/services/CommandGuard.h"
 #include "src/services/StringTable.h"
 
 namespace marvek::gui {

@@ -22,13 +22,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/bookwindow/CandidateDelegate.h"
+#include "gui/bookwindow/PGNCommands.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "src/bookwindow/BookWindow.h"
 #include "src/services/CommandGuard.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
-#include "src/bookwindow/BookWindow.h"
-#include "gui/bookwindow/CandidateDelegate.h"
-#include "gui/diagram/ChessDiagram2D.h"
-#include "gui/bookwindow/PGNCommands.h"
 
 namespace marvek::gui {
 

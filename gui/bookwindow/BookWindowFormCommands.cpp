@@ -12,14 +12,14 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-#include "src/services/StringTable.h"
-#include "src/bookwindow/BookWindow.h"
 #include "gui/bookwindow/BookWindowForm.h"
 #include "gui/bookwindow/BookWindowFormDialogs.h"
 #include "gui/bookwindow/CommentWindow.h"
-#include "gui/diagram/ChessDiagram2D.h"
-#include "src/diagram/DiagramMenu.h"
 #include "gui/bookwindow/PGNCommands.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/diagram/DiagramMenu.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 

@@ -4,15 +4,15 @@
 #include <QApplication>
 #include <QFileDialog>
 
-#include "src/services/Settings.h"
 #include "gui/bookwindow/BookStatisticsDialog.h"
-#include "src/bookwindow/BookWindow.h"
 #include "gui/bookwindow/BookWindowForm.h"
 #include "gui/bookwindow/JumpByNameDialog.h"
 #include "gui/bookwindow/JumpDialog.h"
 #include "gui/bookwindow/RenamePositionDialog.h"
-#include "gui/diagram/ChessDiagram2D.h"
 #include "gui/bookwindow/SetupPositionDialog.h"
+#include "gui/diagram/ChessDiagram2D.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/services/Settings.h"
 
 namespace marvek::gui {
 

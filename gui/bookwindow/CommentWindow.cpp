@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "gui/bookwindow/CommentDocument.h"
 #include "src/services/Settings.h"
 #include "src/services/UserInterface.h"
-#include "gui/bookwindow/CommentDocument.h"
 
 namespace marvek::gui {
 

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "src/services/CommandGuard.h"
 #include "gui/services/HelpWindow.h"
-#include "src/services/StringTable.h"
 #include "src/bookwindow/JumpList.h"
 #include "src/platform/Clock.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 

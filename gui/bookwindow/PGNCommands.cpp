@@ -12,16 +12,16 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "src/services/CommandGuard.h"
-#include "gui/services/ProgressDialog.h"
-#include "src/services/Settings.h"
-#include "src/book/CommentBuffer.h"
-#include "src/bookwindow/BookWindow.h"
 #include "gui/bookwindow/BookWindowForm.h"
-#include "src/bookwindow/BookWindowPGN.h"
 #include "gui/pgn/FENNamingInstructionsDialog.h"
 #include "gui/pgn/PrePGNExportDialog.h"
 #include "gui/pgn/PrePGNImportDialog.h"
+#include "gui/services/ProgressDialog.h"
+#include "src/book/CommentBuffer.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/bookwindow/BookWindowPGN.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
 
 namespace marvek::gui {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "src/bookwindow/BookWindowDialogs.h"
 #include "gui/bookwindow/NameEditDialog.h"
+#include "src/bookwindow/BookWindowDialogs.h"
 
 namespace marvek::gui {
 

@@ -11,9 +11,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "src/services/Settings.h"
 #include "gui/bookwindow/PieceSelector.h"
 #include "gui/bookwindow/SetupDiagram.h"
+#include "src/services/Settings.h"
 
 namespace marvek::gui {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "gui/services/DialogWithHelp.h"
-#include "src/chess/ChessPosition.h"
 #include "src/bookwindow/SetupPosition.h"
+#include "src/chess/ChessPosition.h"
 
 class QCheckBox;
 class QLineEdit;

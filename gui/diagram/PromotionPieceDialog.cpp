@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-#include "src/services/Settings.h"
 #include "gui/diagram/PieceArtwork.h"
+#include "src/services/Settings.h"
 
 namespace marvek::gui {
 

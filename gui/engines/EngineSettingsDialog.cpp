@@ -17,10 +17,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "gui/engines/EngineWindow.h"
+#include "src/engines/EngineSession.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
-#include "src/engines/EngineSession.h"
-#include "gui/engines/EngineWindow.h"
 
 namespace marvek::gui {
 

@@ -13,13 +13,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "src/services/CommandGuard.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 #include "gui/engines/EngineLoadingForm.h"
 #include "src/engines/EngineSettings.h"
 #include "src/engines/UciSession.h"
 #include "src/engines/WinboardSession.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 

@@ -2,10 +2,6 @@
 // and the orderly shutdown.
 #include "src/app/MainFrame.h"
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/platform/Errors.h"
@@ -13,6 +9,10 @@
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
 #include "src/platform/IniFile.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "src/app/PreferenceRules.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/platform/Errors.h"
 #include "src/platform/Folders.h"
 #include "src/platform/SettingsStore.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -3,9 +3,6 @@
 
 #include "src/book/Book2.h"
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/book/KeyFilter.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/RecordCache.h"
@@ -13,6 +10,9 @@
 #include "src/platform/File.h"
 #include "src/platform/FileLock.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 #include "src/storage/IsamErrors.h"
 #include "src/storage/IsamFormat.h"
 

@@ -4,12 +4,12 @@
 
 #include "src/book/Book2.h"
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/UserInterface.h"
 #include "src/book/KeyFilter.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/RecordCache.h"
 #include "src/platform/Errors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/UserInterface.h"
 #include "src/storage/IsamErrors.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 
 #include "src/book/Book2.h"
 
+#include "src/book/PositionKey.h"
+#include "src/platform/Errors.h"
 #include "src/services/MessageNumbers.h"
 #include "src/services/StringTable.h"
 #include "src/services/UserInterface.h"
-#include "src/book/PositionKey.h"
-#include "src/platform/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

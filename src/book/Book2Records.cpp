@@ -2,10 +2,6 @@
 
 #include "src/book/Book2.h"
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/book/CommentBuffer.h"
 #include "src/book/KeyFilter.h"
 #include "src/book/PositionRecord.h"
@@ -14,6 +10,10 @@
 #include "src/platform/Errors.h"
 #include "src/platform/FileSystem.h"
 #include "src/platform/Memory.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 #include "src/storage/IsamErrors.h"
 
 #include <algorithm>

@@ -3,13 +3,13 @@
 #include <limits>
 #include <string>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/UserInterface.h"
 #include "src/book/PositionKey.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

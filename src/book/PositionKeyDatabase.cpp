@@ -1,10 +1,10 @@
 #include "src/book/PositionKeyDatabase.h"
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/StringTable.h"
 #include "src/book/PositionKey.h"
 #include "src/platform/Errors.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
 
 namespace marvek {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <exception>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/UserInterface.h"
 #include "src/book/CommentBuffer.h"
 #include "src/platform/Errors.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

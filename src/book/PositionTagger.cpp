@@ -1,10 +1,10 @@
 #include "src/book/PositionTagger.h"
 
-#include "src/services/UserInterface.h"
 #include "src/book/PositionKey.h"
 #include "src/platform/Errors.h"
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -3,13 +3,13 @@
 // delayed refresh with the past-moves grid, activation and the preferences.
 #include "src/bookwindow/BookWindow.h"
 
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/book/BookTrainingDatabase.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,13 +3,13 @@
 // the position's own assessments and the engine analysis.
 #include "src/bookwindow/BookWindow.h"
 
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/book/BookTrainingDatabase.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/chess/Notation.h"
 #include "src/platform/Errors.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 #include <stdexcept>
 #include <utility>

@@ -2,13 +2,13 @@
 // statistics for About This Book, and the board's orientation kept in the preferences.
 #include "src/bookwindow/BookWindow.h"
 
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/book/BookTrainingDatabase.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 #include <filesystem>
 

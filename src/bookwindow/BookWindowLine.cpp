@@ -3,10 +3,10 @@
 // take-back menu.
 #include "src/bookwindow/BookWindow.h"
 
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/TakeBackEntry.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 // move it was reached by.
 #include "src/bookwindow/BookWindow.h"
 
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/TakeBackEntry.h"
 #include "src/chess/Notation.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

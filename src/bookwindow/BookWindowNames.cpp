@@ -2,12 +2,12 @@
 // position, the jump commands, the colour-reversed copy of the position and the set-up dialog.
 #include "src/bookwindow/BookWindow.h"
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/JumpList.h"
 #include "src/diagram/DiagramMenu.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 #include <algorithm>
 

@@ -4,15 +4,15 @@
 
 #include <vector>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/pgn/BookToPGNExporter.h"
 #include "src/pgn/ClipboardWorkFile.h"
 #include "src/pgn/LineExporter.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -1,9 +1,9 @@
 // The jump dialog's list of names, its Rename... and held Delete, and the rename dialog's OK.
 #include "src/bookwindow/JumpList.h"
 
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/BookWindowDialogs.h"
+#include "src/services/UserInterface.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/chess/ChessParser.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/platform/Clock.h"
 #include "src/platform/Errors.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

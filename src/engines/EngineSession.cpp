@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "src/services/StringTable.h"
 #include "src/chess/ChessPosition.h"
+#include "src/services/StringTable.h"
 
 namespace marvek {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "src/services/UserInterface.h"
 #include "src/platform/Errors.h"
 #include "src/platform/Folders.h"
 #include "src/platform/IniFile.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

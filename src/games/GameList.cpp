@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "src/services/UserInterface.h"
 #include "src/platform/Folders.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

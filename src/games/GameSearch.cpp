@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cerrno>
 
-#include "src/services/UserInterface.h"
 #include "src/games/GameCopier.h"
 #include "src/games/GameFileList.h"
 #include "src/games/GameIndex.h"
@@ -13,6 +12,7 @@
 #include "src/games/PGN2GM2Converter.h"
 #include "src/platform/Clock.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -3,12 +3,12 @@
 
 #include <cerrno>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/platform/Clock.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 #include "src/storage/IsamErrors.h"
 
 namespace marvek {

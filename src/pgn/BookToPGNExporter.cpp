@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/pgn/PGNExportTags.h"
 #include "src/pgn/PGNHeader.h"
 #include "src/platform/Errors.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "src/services/Settings.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/PositionTagger.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/chess/ChessParser.h"
 #include "src/chess/ChessPosition.h"
+#include "src/services/Settings.h"
 
 // Writes the tree of a book below a start position as one PGN game. The first candidate of each
 // position is the main line and every further candidate a variation in parentheses; comments,

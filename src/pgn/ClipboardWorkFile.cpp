@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "src/services/UserInterface.h"
 #include "src/platform/FileLock.h"
 #include "src/platform/Folders.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

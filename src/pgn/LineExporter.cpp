@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/pgn/BookToPGNExporter.h"
 #include "src/pgn/PGNExportTags.h"
 #include "src/pgn/PGNHeader.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

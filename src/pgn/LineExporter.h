@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/services/Settings.h"
 #include "src/chess/ChessPosition.h"
 #include "src/chess/PieceLetters.h"
+#include "src/services/Settings.h"
 
 namespace marvek {
 

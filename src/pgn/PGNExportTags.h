@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "src/services/Settings.h"
 #include "src/chess/ChessPosition.h"
+#include "src/services/Settings.h"
 
 namespace marvek {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
-#include "src/services/UserInterface.h"
 #include "src/book/Book2.h"
 #include "src/book/CommentBuffer.h"
 #include "src/pgn/ImportLookAhead.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <new>
 
-#include "src/services/UserInterface.h"
 #include "src/platform/Errors.h"
+#include "src/services/UserInterface.h"
 
 namespace marvek {
 

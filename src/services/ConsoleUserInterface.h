@@ -4,8 +4,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "src/services/UserInterface.h"
 #include "src/platform/Terminal.h"
+#include "src/services/UserInterface.h"
 
 // The command-line face of the core: boxes become lines on stderr, questions are answered by a
 // policy (--yes, --no) or, only when there is a terminal to ask, by the user. A question never

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "src/services/MessageNumbers.h"
-#include "src/services/StringTable.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/Folders.h"
 #include "src/platform/SettingsStore.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
 
 namespace marvek {
 

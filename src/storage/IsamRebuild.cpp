@@ -436,7 +436,8 @@ void Rebuild(const std::string& base, int slotBytes, int keyCount, const TBuildK
     int claimed = claim(saveClaim, names.itsSave);
     if (claimed == 0) claimed = claim(dataClaim, names.itsData);
     // A working copy that appeared meanwhile was made by a rebuild that claimed the data file first.
-    if (claimed == 0 && !saveClaim.Holds() && FileExists(names.itsSave)) claimed = claim(saveClaim, names.itsSave);
+    if (claimed == 0 && !saveClaim.Holds() && FileExists(names.itsSave))
+        claimed = claim(saveClaim, names.itsSave);
     if (claimed != 0) {
         IsamState().itsOsError = claimed;
         Fail(kIoError);

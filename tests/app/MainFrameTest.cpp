@@ -3,7 +3,6 @@
 
 #include "src/app/MainFrame.h"
 
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/book/PositionRecord.h"
 #include "src/bookwindow/BookWindow.h"
@@ -12,6 +11,7 @@
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
 #include "src/platform/IniFile.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"
 #include "tests/support/FileHelpers.h"

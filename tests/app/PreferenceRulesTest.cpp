@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "src/services/MessageNumbers.h"
 #include "src/app/PreferenceRules.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
 
 namespace marvek {

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "src/services/MessageNumbers.h"
 #include "src/app/PreferenceRules.h"
 #include "src/app/PreferencesEditor.h"
+#include "src/platform/SettingsStore.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
-#include "src/platform/SettingsStore.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScratchFolder.h"

@@ -330,9 +330,10 @@ TEST_F(Book2Test, ABookBeingRebuiltElsewhereIsLeftToThatRebuild) {
             itsBook.Open(Name(), readOnly, false);
             ADD_FAILURE() << "opened a book being rebuilt";
         } catch (const EBookNotOpened& e) {
-            EXPECT_STREQ(e.what(), ("The book \"" + Name() +
-                                    "\" is being rebuilt by another program.  Try again when it has finished.")
-                                       .c_str());
+            EXPECT_STREQ(e.what(),
+                         ("The book \"" + Name() +
+                          "\" is being rebuilt by another program.  Try again when it has finished.")
+                             .c_str());
             EXPECT_EQ(e.Failure(), TBookOpenFailure::kInUse);
         }
         EXPECT_EQ(FilesOfTheBook(), during) << readOnly;

@@ -1,8 +1,6 @@
 // Reading and writing positions of a book: one record per position whatever its orientation,
 // growth into further files, the disk-space rule, absent positions.
 
-#include "src/services/CommandGuard.h"
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/RichTextBuffer.h"
@@ -10,6 +8,8 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/CommandGuard.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"
 #include "tests/support/RecordingUserInterface.h"

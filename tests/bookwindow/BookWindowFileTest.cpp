@@ -5,10 +5,10 @@
 
 #include "src/book/Book2.h"
 #include "src/book/BookTrainingDatabase.h"
-#include "tests/bookwindow/BookWindowFixture.h"
-#include "tests/bookwindow/RecordingBookDialogs.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "tests/bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/RecordingBookDialogs.h"
 
 #include <gtest/gtest.h>
 

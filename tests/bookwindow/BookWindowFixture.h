@@ -1,9 +1,9 @@
 // A book window on a book in a scratch folder, with a view that keeps what it was told to show.
 #pragma once
 
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/BookWindow.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"
 #include "tests/support/RecordingUserInterface.h"

@@ -5,10 +5,10 @@
 #include "src/bookwindow/BookWindow.h"
 
 #include "src/book/Book2.h"
-#include "tests/bookwindow/BookWindowFixture.h"
 #include "src/bookwindow/JumpList.h"
-#include "tests/bookwindow/RecordingBookDialogs.h"
 #include "src/diagram/DiagramMenu.h"
+#include "tests/bookwindow/BookWindowFixture.h"
+#include "tests/bookwindow/RecordingBookDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "src/bookwindow/BookWindowPGN.h"
 
 #include "src/book/CommentBuffer.h"
-#include "tests/bookwindow/BookWindowFixture.h"
 #include "src/pgn/ClipboardWorkFile.h"
 #include "src/platform/FileSystem.h"
+#include "tests/bookwindow/BookWindowFixture.h"
 #include "tests/support/FileHelpers.h"
 
 #include <filesystem>

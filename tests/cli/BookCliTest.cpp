@@ -327,7 +327,8 @@ TEST_F(BookCli, ImportOntoARealSmallDiskStopsCleanlyOrCompletes) {
         ASSERT_EQ(RunCli({"book", "create", book}).itsExitStatus, 0) << what;
         auto r = RunCli({"book", "import", book, MARVEK_ECO_PGN});
         if (r.itsExitStatus == 0) {
-            EXPECT_NE(r.itsOut.find("2014 games were imported"), std::string::npos) << what << ": " << r.itsOut;
+            EXPECT_NE(r.itsOut.find("2014 games were imported"), std::string::npos)
+                << what << ": " << r.itsOut;
         } else {
             EXPECT_EQ(r.itsErr, "Not enough disk space.\n") << what;
         }

@@ -1,8 +1,8 @@
 // The engine settings dialog's rules: the type switch keeps each type's lines, OK stores the rest.
 #include <gtest/gtest.h>
 
-#include "src/services/Settings.h"
 #include "src/engines/EngineSettingsEditor.h"
+#include "src/services/Settings.h"
 
 namespace marvek {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/games/GameFixtures.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
 #include "src/storage/StorageSession.h"
+#include "tests/games/GameFixtures.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScratchFolder.h"

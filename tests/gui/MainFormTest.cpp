@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "gui/app/MarvekMainForm.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/platform/Errors.h"
 #include "src/platform/FileSystem.h"
 #include "src/platform/IniFile.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/RecordingUserInterface.h"

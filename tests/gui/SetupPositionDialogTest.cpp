@@ -10,9 +10,9 @@
 
 #include "AnsweredDialog.h"
 #include "Screenshot.h"
-#include "src/services/Settings.h"
 #include "gui/bookwindow/PieceSelector.h"
 #include "gui/bookwindow/SetupDiagram.h"
+#include "src/services/Settings.h"
 #include "tests/support/RecordingUserInterface.h"
 
 namespace marvek::gui {

@@ -2,7 +2,6 @@
 // transpositions, Stop, file errors, and a varied export that pgn-extract reads without a fault.
 
 #include "src/pgn/BookToPGNExporter.h"
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/RichTextBuffer.h"
@@ -10,6 +9,7 @@
 #include "src/chess/Notation.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/Settings.h"
 #include "src/storage/Isam.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"

@@ -1,10 +1,10 @@
 // Writing one line as a PGN game: tags, wrapping, comments, a Black start, append and erase.
 
 #include "src/pgn/LineExporter.h"
-#include "src/services/Settings.h"
 #include "src/pgn/ClipboardWorkFile.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/Settings.h"
 #include "tests/support/ChessFixtures.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/RecordingUserInterface.h"

@@ -4,7 +4,6 @@
 
 #include "src/pgn/PGNImporter.h"
 
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/book/BookVerifier.h"
 #include "src/book/PositionRecord.h"
@@ -14,6 +13,7 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"
 #include "tests/support/FileHelpers.h"

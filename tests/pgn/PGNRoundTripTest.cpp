@@ -1,7 +1,6 @@
 // A book written as PGN and read back into a fresh book is the same book: the same positions, the
 // same candidates in the same order with the same symbols, the same rates.
 
-#include "src/services/Settings.h"
 #include "src/book/Book2.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/RichTextBuffer.h"
@@ -9,6 +8,7 @@
 #include "src/pgn/BookToPGNExporter.h"
 #include "src/pgn/PGNImporter.h"
 #include "src/platform/Errors.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/RecordingUserInterface.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
-#include "src/platform/Folders.h"
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/platform/Folders.h"
 #include "src/platform/SettingsStore.h"
+#include "src/services/Settings.h"
+#include "src/services/StringTable.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/ScratchFolder.h"
 

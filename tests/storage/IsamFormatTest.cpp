@@ -2,8 +2,8 @@
 // data file byte for byte, and the engine reads files it did not write.
 
 #include "IsamTestBase.h"
-#include "tests/storage/IsamFixture.h"
 #include "src/storage/Verifier.h"
+#include "tests/storage/IsamFixture.h"
 
 namespace marvek::test {
 namespace {

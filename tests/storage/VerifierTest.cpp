@@ -10,8 +10,8 @@
 
 #include "src/platform/File.h"
 #include "src/storage/IsamFiles.h"
-#include "tests/storage/IsamFixture.h"
 #include "src/storage/Verifier.h"
+#include "tests/storage/IsamFixture.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/ScratchFolder.h"
 

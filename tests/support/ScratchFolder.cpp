@@ -25,7 +25,8 @@ TScratchFolder::~TScratchFolder() {
 
 TSmallDisk::TSmallDisk(int kilobytes) {
     std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
-    itsMounted = ::mount("marvek-test", itsFolder.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    itsMounted =
+        ::mount("marvek-test", itsFolder.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 TSmallDisk::~TSmallDisk() {

@@ -16,14 +16,14 @@
 #include <optional>
 #include <sstream>
 
-#include "src/services/Settings.h"
-#include "src/bookwindow/BookWindow.h"
 #include "gui/bookwindow/BookWindowForm.h"
 #include "gui/bookwindow/CandidateDelegate.h"
 #include "gui/bookwindow/CommentWindow.h"
 #include "gui/diagram/ChessDiagram2D.h"
-#include "tests/gui/Screenshot.h"
+#include "src/bookwindow/BookWindow.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
+#include "tests/gui/Screenshot.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScratchFolder.h"
 

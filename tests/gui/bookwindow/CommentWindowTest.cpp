@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "gui/app/MarvekMainForm.h"
-#include "src/services/Settings.h"
+#include "gui/bookwindow/CommentWindow.h"
 #include "src/book/Book2.h"
 #include "src/book/PositionRecord.h"
 #include "src/book/RichTextBuffer.h"
 #include "src/bookwindow/BookWindow.h"
-#include "gui/bookwindow/CommentWindow.h"
+#include "src/services/Settings.h"
 #include "tests/gui/Screenshot.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScratchFolder.h"

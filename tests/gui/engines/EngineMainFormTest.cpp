@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "gui/app/MarvekMainForm.h"
-#include "src/services/Settings.h"
-#include "src/book/Book2.h"
 #include "gui/engines/EngineSettingsDialog.h"
 #include "gui/engines/EngineWindow.h"
-#include "tests/gui/Screenshot.h"
+#include "src/book/Book2.h"
+#include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
+#include "tests/gui/Screenshot.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "src/services/Settings.h"
 #include "gui/engines/EngineSettingsDialog.h"
 #include "gui/engines/EngineWindow.h"
 #include "src/engines/UciSession.h"
 #include "src/engines/WinboardSession.h"
+#include "src/services/Settings.h"
 #include "tests/gui/AnsweredDialog.h"
 #include "tests/gui/Screenshot.h"
 #include "tests/support/RecordingUserInterface.h"
