@@ -15,6 +15,7 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/platform/Utf8.h"
 #include "src/storage/Isam.h"
 #include "src/storage/StorageSession.h"
 
@@ -290,7 +291,7 @@ void AddNameCommand(CLI::App* book, int& result) {
         TPackedPosition position = PositionArgument(o->itsFen, o->itsLine);
         TOpenBook book(o->itsBook, TBookAccess::kWrite);
         book->UpdateBoardName(position, o->itsName);
-        result = book->ThisBoardNameExists(o->itsName.substr(0, kMaxNameLength)) ? 0 : 1;
+        result = book->ThisBoardNameExists(CutUtf8(o->itsName, kMaxNameLength)) ? 0 : 1;
     });
 }
 

@@ -18,19 +18,16 @@
 #include "gui/bookwindow/BookWindowForm.h"
 #include "gui/bookwindow/CommentWindow.h"
 #include "gui/services/ProgressDialog.h"
+#include "gui/services/Texts.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/services/CommandGuard.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 #include "src/services/UserInterface.h"
 
 namespace marvek::gui {
 
 namespace {
-
-QString Text(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
 
 // The delayed refresh waits this long after a change of position (the book window starts it).
 constexpr int kDelayedRefreshMs = 400;
@@ -107,7 +104,7 @@ TMarvekMainForm::TMarvekMainForm(QWidget* parent) : QMainWindow(parent) {
     });
     MakeEngines();
     LoadMenuTexts();
-    itsLoadingBookPanel->setText(Text(1704));
+    itsLoadingBookPanel->setText(Text(kMsgLoadingBook));
     ApplyGeometry(itsFrame->InitialGeometry());
     UpdateMenuItems(false);
 }
@@ -178,11 +175,11 @@ void TMarvekMainForm::LoadMenuTexts() {
     }
     SetShowHints(itsShowHints);
     // What to do when no book is open, in the menus' own words.
-    const QString file = QString(Text(1000)).remove('&');
+    const QString file = PlainCaption(kMsgMenuFile);
     itsNoBookHint->setText(
         tr("No book is open.\n\n%1 > %2 (%3) makes a new book.\n%1 > %4 (%5) opens a book.")
-            .arg(file, QString(Text(1001)).remove('&'), Text(1002), QString(Text(1003)).remove('&'),
-                 Text(1004)));
+            .arg(file, PlainCaption(kMsgMenuNewBook), Text(kMsgMenuNewBookShortcut),
+                 PlainCaption(kMsgMenuOpenBook), Text(kMsgMenuOpenBookShortcut)));
 }
 
 QAction* TMarvekMainForm::Action(const QString& name) const {

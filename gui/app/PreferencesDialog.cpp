@@ -21,9 +21,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/services/StoredColour.h"
+#include "gui/services/Texts.h"
 #include "src/app/PreferenceRules.h"
 #include "src/services/CommandGuard.h"
-#include "src/services/StringTable.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
 
@@ -31,13 +33,9 @@ namespace {
 
 using V = TPreferenceValues;
 
-QString Caption(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
-
 // "Comment Font..." names its button; the dialog it opens is titled without the dots.
 QString DialogTitle(int caption) {
-    QString title = Caption(caption);
+    QString title = Text(caption);
     if (title.endsWith(QStringLiteral("..."))) title.chop(3);
     return title;
 }
@@ -46,17 +44,8 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QColor FromColourValue(int32_t colour) {
-    uint32_t value = static_cast<uint32_t>(colour);
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int32_t ToColourValue(const QColor& colour) {
-    return colour.red() + 256 * colour.green() + 65536 * colour.blue();
-}
-
 QGroupBox* Group(int caption, QLayout* layout) {
-    auto* group = new QGroupBox(Caption(caption));
+    auto* group = new QGroupBox(Text(caption));
     group->setLayout(layout);
     return group;
 }
@@ -69,7 +58,7 @@ QFormLayout* Form() {
 }
 
 QPushButton* Button(const char* name, int caption) {
-    auto* button = new QPushButton(Caption(caption));
+    auto* button = new QPushButton(Text(caption));
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
@@ -96,14 +85,14 @@ TPreferencesDialog::TPreferencesDialog(QWidget* parent) : TPreferencesDialog(Set
 TPreferencesDialog::TPreferencesDialog(TSettings& settings, QWidget* parent)
     : QDialog(parent), itsSettings(settings) {
     setObjectName(QStringLiteral("PreferencesDialog"));
-    setWindowTitle(Caption(kCaptionPreferences));
+    setWindowTitle(Text(kCaptionPreferences));
 
     itsPages = new QTabWidget;
     itsPages->setObjectName(QStringLiteral("PageControl"));
-    itsPages->addTab(BuildGeneralPage(), Caption(kCaptionGeneral));
-    itsPages->addTab(BuildScreenPage(), Caption(kCaptionScreen));
-    itsPages->addTab(BuildExportPage(), Caption(kCaptionExport));
-    itsPages->addTab(BuildAdvancedPage(), Caption(kCaptionAdvanced));
+    itsPages->addTab(BuildGeneralPage(), Text(kCaptionGeneral));
+    itsPages->addTab(BuildScreenPage(), Text(kCaptionScreen));
+    itsPages->addTab(BuildExportPage(), Text(kCaptionExport));
+    itsPages->addTab(BuildAdvancedPage(), Text(kCaptionAdvanced));
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = Button("OKButton", kCaptionOK);
@@ -187,11 +176,11 @@ QWidget* TPreferencesDialog::BuildGeneralPage() {
     itsSlidingPieceSpeedTrackBar->setTickPosition(QSlider::TicksBelow);
     itsSlidingPieceSpeedTrackBar->setTickInterval(1);
     auto* marks = new QHBoxLayout;
-    marks->addWidget(new QLabel(Caption(771)));
+    marks->addWidget(new QLabel(Text(kMsgSlidingFast)));
     marks->addStretch(12);
-    marks->addWidget(new QLabel(Caption(770)));
+    marks->addWidget(new QLabel(Text(kMsgSlidingSlow)));
     marks->addStretch(1);
-    marks->addWidget(new QLabel(Caption(772)));
+    marks->addWidget(new QLabel(Text(kMsgNoSliding)));
     auto* sliding = new QVBoxLayout;
     sliding->addWidget(itsSlidingPieceSpeedTrackBar);
     sliding->addLayout(marks);
@@ -258,7 +247,7 @@ QWidget* TPreferencesDialog::BuildScreenPage() {
         auto* spin = new QSpinBox;
         spin->setObjectName(QString::fromLatin1(name));
         spin->setRange(50, 999);
-        heights->addRow(Caption(caption), spin);
+        heights->addRow(Text(caption), spin);
     }
 
     auto* left = new QVBoxLayout;
@@ -275,7 +264,7 @@ QWidget* TPreferencesDialog::BuildScreenPage() {
     AddSpin(numbers, "KnightFigurineNumberSpinEdit", 710, &V::itsKnightFigurine, "KnightFigurine");
     auto* figurines = new QVBoxLayout;
     figurines->addWidget(AddCheck("UseFigurinesCheckBox", 740, &V::itsUseFigurines));
-    auto* numbersCaption = new QLabel(Caption(737));
+    auto* numbersCaption = new QLabel(Text(kMsgFigurineNumbers));
     figurines->addWidget(numbersCaption);
     figurines->addLayout(numbers);
 
@@ -356,13 +345,13 @@ QLineEdit* TPreferencesDialog::AddLetter(QFormLayout* form, const char* name, in
     editor->setAlignment(Qt::AlignCenter);
     editor->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[!-~]")), editor));
-    form->addRow(Caption(caption), editor);
+    form->addRow(Text(caption), editor);
     itsTexts.emplace_back(editor, value);
     return editor;
 }
 
 QCheckBox* TPreferencesDialog::AddCheck(const char* name, int caption, bool TPreferenceValues::*value) {
-    auto* box = new QCheckBox(Caption(caption));
+    auto* box = new QCheckBox(Text(caption));
     box->setObjectName(QString::fromLatin1(name));
     itsChecks.emplace_back(box, value);
     return box;
@@ -374,7 +363,7 @@ QSpinBox* TPreferencesDialog::AddSpin(QFormLayout* form, const char* name, int c
     spin->setObjectName(QString::fromLatin1(name));
     if (const TSettingField* found = FindSettingField(field))
         spin->setRange(static_cast<int>(found->itsLow), static_cast<int>(found->itsHigh));
-    form->addRow(Caption(caption), spin);
+    form->addRow(Text(caption), spin);
     itsSpins.emplace_back(spin, value);
     return spin;
 }
@@ -383,8 +372,8 @@ QComboBox* TPreferencesDialog::AddCombo(QFormLayout* form, const char* name, int
                                         int TPreferenceValues::*value, const std::vector<int>& items) {
     auto* combo = new QComboBox;
     combo->setObjectName(QString::fromLatin1(name));
-    for (int item : items) combo->addItem(Caption(item));
-    form->addRow(Caption(caption), combo);
+    for (int item : items) combo->addItem(Text(item));
+    form->addRow(Text(caption), combo);
     itsCombos.emplace_back(combo, value);
     return combo;
 }
@@ -403,7 +392,7 @@ QLineEdit* TPreferencesDialog::AddFolder(QFormLayout* form, const char* name, in
     auto* row = new QHBoxLayout;
     row->addWidget(editor, 1);
     row->addWidget(browse);
-    form->addRow(Caption(caption), row);
+    form->addRow(Text(caption), row);
     itsTexts.emplace_back(editor, value);
     return editor;
 }
@@ -443,13 +432,13 @@ void TPreferencesDialog::ShowFont(QLabel* sample, const TFontDescription& font) 
     sample->setFont(shown);
     sample->setText(QStringLiteral("%1, %2").arg(FromStd(font.itsName)).arg(font.itsSize));
     QPalette palette = sample->palette();
-    palette.setColor(QPalette::WindowText, FromColourValue(font.itsColour));
+    palette.setColor(QPalette::WindowText, FromStoredColour(font.itsColour));
     sample->setPalette(palette);
 }
 
 void TPreferencesDialog::ShowColour(QLabel* swatch, int32_t colour) {
     QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, FromColourValue(colour));
+    palette.setColor(QPalette::Window, FromStoredColour(colour));
     swatch->setPalette(palette);
 }
 
@@ -479,7 +468,7 @@ void TPreferencesDialog::SquareColourButtonClick(bool light) {
 }
 
 void TPreferencesDialog::BrowseButtonClick(QLineEdit* editor, int caption) {
-    if (std::optional<QString> folder = ChooseFolder(editor->text(), Caption(caption))) {
+    if (std::optional<QString> folder = ChooseFolder(editor->text(), Text(caption))) {
         QString path = *folder;
         if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
         editor->setText(path);
@@ -507,9 +496,9 @@ std::optional<TFontDescription> TPreferencesDialog::ChooseFont(const TFontDescri
 }
 
 std::optional<int32_t> TPreferencesDialog::ChooseColour(int32_t current, const QString& title) {
-    QColor colour = QColorDialog::getColor(FromColourValue(current), this, title);
+    QColor colour = QColorDialog::getColor(FromStoredColour(current), this, title);
     if (!colour.isValid()) return std::nullopt;
-    return ToColourValue(colour);
+    return ToStoredColour(colour);
 }
 
 std::optional<QString> TPreferencesDialog::ChooseFolder(const QString& current, const QString& title) {

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "src/services/StringTable.h"
+#include "gui/services/Texts.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
 
@@ -36,8 +37,8 @@ TWelcomeDialog::TWelcomeDialog(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QDialogButtonBox;
     itsHelpFile = buttons->addButton(tr("&Help File"), QDialogButtonBox::ActionRole);
-    QPushButton* ok =
-        buttons->addButton(QString::fromStdString(LoadMessage(1900)), QDialogButtonBox::AcceptRole);
+    // Qualified: the dialog's own Text() would hide the string table's.
+    QPushButton* ok = buttons->addButton(gui::Text(kMsgOk), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(itsHelpFile, &QPushButton::clicked, this, [this] {

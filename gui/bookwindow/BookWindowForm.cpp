@@ -25,10 +25,12 @@
 #include "gui/bookwindow/CandidateDelegate.h"
 #include "gui/bookwindow/PGNCommands.h"
 #include "gui/diagram/ChessDiagram2D.h"
+#include "gui/services/StoredColour.h"
+#include "gui/services/Texts.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/services/CommandGuard.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 
@@ -37,17 +39,9 @@ namespace {
 constexpr int kDelayedRefreshMs = 400;
 constexpr int kMinimumCandidateLines = 4;
 
-QString Text(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
-
-QColor FromWindowsColour(std::int32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
 // The preferences keep red in the low byte; the board wants it in the high one.
 TDiagramColour BoardColour(std::int32_t colour) {
-    return FromWindowsColour(colour).rgb() & 0xFFFFFFu;
+    return RgbOfStoredColour(colour);
 }
 
 // A sunken one-line pane, as the side-to-move and assessment panes are drawn.
@@ -161,7 +155,7 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     itsSideToMove = MakePane(top, "SideToMovePane", 24);
     itsTransposition = new QLabel(top);
     itsTransposition->setObjectName("TranspositionLabel");
-    itsTransposition->setToolTip(Text(2195));
+    itsTransposition->setToolTip(Text(kMsgTransposition));
     itsTransposition->setMinimumWidth(14);
     QFont bold = itsTransposition->font();
     bold.setBold(true);
@@ -199,18 +193,18 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     auto* rates = new QHBoxLayout;
     itsOwnRate = new QComboBox(top);
     itsOwnRate->setObjectName("InformantRateBox");
-    itsOwnRate->setToolTip(Text(2196));
+    itsOwnRate->setToolTip(Text(kMsgInformantRate));
     for (char c = 'i'; c <= 'r'; ++c) itsOwnRate->addItem(c == 'r' ? QStringLiteral("\u2014") : RateSign(c));
     connect(itsOwnRate, &QComboBox::activated, this, [this](int item) {
         if (!itsShowing) Run([&] { itsWindow.SetOwnRate(item); });
     });
     itsBacksolved = MakePane(top, "BacksolvedRateLabel", 32);
-    itsBacksolved->setToolTip(Text(2197));
+    itsBacksolved->setToolTip(Text(kMsgBacksolvedRate));
     itsBacksolved->installEventFilter(this);
     itsAssessment = MakePane(top, "AssessmentPane", 52);
     itsCertainty = new QSlider(Qt::Horizontal, top);
     itsCertainty->setObjectName("CertaintyTrackBar");
-    itsCertainty->setToolTip(Text(2198));
+    itsCertainty->setToolTip(Text(kMsgCertainty));
     itsCertainty->setRange(0, 3);
     itsCertainty->setPageStep(1);
     itsCertainty->setTickPosition(QSlider::TicksBelow);
@@ -220,7 +214,7 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     });
     itsOpeningCode = new QLineEdit(top);
     itsOpeningCode->setObjectName("OpeningCodePane");
-    itsOpeningCode->setToolTip(Text(2199));
+    itsOpeningCode->setToolTip(Text(kMsgOpeningCode));
     itsOpeningCode->setMaxLength(int(TBookWindow::kMaxOpeningCodePane));
     itsOpeningCode->setMaximumWidth(90);
     connect(itsOpeningCode, &QLineEdit::textEdited, this,
@@ -275,7 +269,7 @@ void TBookWindowForm::ApplyPreferences() {
     itsCandidates->setMinimumHeight(kMinimumCandidateLines * TCandidateDelegate::LineHeight(font) +
                                     2 * itsCandidates->frameWidth());
     QPalette palette = itsCandidates->palette();
-    palette.setColor(QPalette::Text, FromWindowsColour(settings.CandidateFontColour()));
+    palette.setColor(QPalette::Text, FromStoredColour(settings.CandidateFontColour()));
     itsCandidates->setPalette(palette);
     itsDelegate->SetUseFigurines(settings.UseFigurines());
     const char letters[] = {settings.KingLetter(),   settings.QueenLetter(),  settings.RookLetter(),
@@ -319,12 +313,14 @@ void TBookWindowForm::Refresh() {
     });
 }
 
-void TBookWindowForm::ShowCandidates(const std::vector<std::string>& texts) {
+void TBookWindowForm::ShowCandidates(const std::vector<TCandidateRow>& rows) {
     itsShowing = true;
     itsDelegate->SetBlackToMove(!itsWindow.CurrentPosition().WhiteToMove());
     itsDelegate->SetHidden(itsWindow.TrainingActive());
+    itsDelegate->SetRows(rows);
     itsCandidates->clear();
-    for (const std::string& text : texts) itsCandidates->addItem(QString::fromStdString(text));
+    // The item's text is what a screen reader says; the delegate draws the rest of the row.
+    for (const TCandidateRow& row : rows) itsCandidates->addItem(QString::fromStdString(row.MoveText()));
     itsCandidates->scrollToTop();
     itsShowing = false;
 }
@@ -464,8 +460,9 @@ void TBookWindowForm::BoardNotification(int code) {
     if (code == kDiagramSettingsChanged) FitBoardSide();
     if (code != kDiagramMarksChanged) return;
     const TDiagramMenuAction action = itsBoard->LastMenuAction();
-    if (action.itsIndex < 0 || action.itsIndex > 3) return;
-    Run([&] { itsWindow.DiagramMarkAction(action.itsIndex, action.itsSquare); });
+    TDiagramMarkAction markAction{};
+    if (!MarkActionOfMenuIndex(action.itsIndex, markAction)) return;
+    Run([&] { itsWindow.DiagramMarkAction(markAction, action.itsSquare); });
 }
 
 } // namespace marvek::gui

@@ -70,7 +70,7 @@ public:
     TCommentWindow* CommentWindow() const;
 
     // ---- TBookWindowView
-    void ShowCandidates(const std::vector<std::string>& texts) override;
+    void ShowCandidates(const std::vector<TCandidateRow>& rows) override;
     void HighlightCandidate(int index) override;
     void ShowGrid(const std::vector<TGridRow>& rows, int row, int column, int topRow) override;
     void ShowTransposition(bool on) override;

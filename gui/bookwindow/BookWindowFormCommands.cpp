@@ -17,17 +17,14 @@
 #include "gui/bookwindow/CommentWindow.h"
 #include "gui/bookwindow/PGNCommands.h"
 #include "gui/diagram/ChessDiagram2D.h"
+#include "gui/services/Texts.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/diagram/DiagramMenu.h"
-#include "src/services/StringTable.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
 
 namespace {
-
-QString Text(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
 
 struct TGoButton {
     const char* itsAction;
@@ -88,7 +85,7 @@ void TBookWindowForm::MakeCommands() {
 
     itsBacksolvedPopup = new QMenu(this);
     itsBacksolvedPopup->setObjectName("BacksolvedRatePopupMenu");
-    QAction* clear = itsBacksolvedPopup->addAction(Text(2200));
+    QAction* clear = itsBacksolvedPopup->addAction(Text(kMsgClear));
     clear->setObjectName("ClearBacksolvedRateItem");
     connect(clear, &QAction::triggered, this, [this] { Run([&] { itsWindow.ClearBacksolvedRate(); }); });
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "src/bookwindow/CandidateLine.h"
+#include "src/chess/RateSigns.h"
 
 namespace marvek::gui {
 
@@ -26,12 +26,8 @@ const QColor kMarkColours[3] = {QColor(0, 128, 0), QColor(255, 255, 0), QColor(2
 } // namespace
 
 QString RateSign(char rateCharacter) {
-    // 'i'..'q' run from White winning to Black winning; 'g' is the further sign.
-    static const char16_t* const kSigns[] = {u"+\u2212",  u"\u00B1", u"\u2A72", u"=",      u"\u221E",
-                                             u"=/\u221E", u"\u2A71", u"\u2213", u"\u2212+"};
-    if (rateCharacter >= 'i' && rateCharacter <= 'q') return QString::fromUtf16(kSigns[rateCharacter - 'i']);
-    if (rateCharacter == 'g') return QStringLiteral("\u25CB");
-    return QString();
+    const std::string_view sign = RateSignOfLetter(rateCharacter);
+    return QString::fromUtf8(sign.data(), qsizetype(sign.size()));
 }
 
 TCandidateDelegate::TCandidateDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -60,25 +56,25 @@ QString TCandidateDelegate::MoveText(const QString& move) const {
     return itsBlackToMove ? QStringLiteral("...") + text : text;
 }
 
-TCandidatePaintParts TCandidateDelegate::Layout(const QRect& rect, const QString& text,
-                                                const QFont& font) const {
-    const TCandidateLine line = ParseCandidateLine(text.toStdString());
+TCandidatePaintParts TCandidateDelegate::Layout(const QRect& rect, const TCandidateRow& line) const {
     TCandidatePaintParts parts;
     const int right = rect.right() + 1;
     const int halfHeight = rect.height() / 2;
-    parts.itsMove = MoveText(QString::fromStdString(line.itsMove));
+    parts.itsMove = MoveText(QString::fromStdString(line.MoveText()));
     // The move may run up to the "G", or up to the mark boxes when there is none.
     const int moveEnd = right - (line.itsInGame ? kInGameFromRight : kMarksFromRight);
     parts.itsMoveRect =
         QRect(rect.left() + 4, rect.top() + 2, std::max(0, moveEnd - rect.left() - 4), rect.height() - 2);
-    parts.itsRate = RateSign(line.itsRate);
+    const std::string_view rate = marvek::RateSign(line.itsRate);
+    parts.itsRate = QString::fromUtf8(rate.data(), qsizetype(rate.size()));
     if (!parts.itsRate.isEmpty())
         parts.itsRateRect =
             QRect(right - kRateFromRight, rect.top(), kRateFromRight - kCountFromRight, rect.height());
-    parts.itsCount = QString::fromStdString(line.itsCount);
+    parts.itsCount = QString::fromStdString(CandidateCountText(line.itsCount));
     if (!parts.itsCount.isEmpty())
         parts.itsCountRect = QRect(right - kCountFromRight, rect.top(), kCountFromRight, halfHeight);
-    parts.itsAssessment = QString::fromStdString(line.itsAssessment).replace('-', QChar(0x2212));
+    parts.itsAssessment =
+        QString::fromStdString(CandidateAssessmentText(line.itsAssessment)).replace('-', QChar(0x2212));
     if (!parts.itsAssessment.isEmpty())
         parts.itsAssessmentRect = QRect(right - kAssessmentFromRight - 8, rect.top() + halfHeight,
                                         kAssessmentFromRight + 6, rect.height() - halfHeight);
@@ -91,7 +87,6 @@ TCandidatePaintParts TCandidateDelegate::Layout(const QRect& rect, const QString
         if (marks[i])
             parts.itsMarkRects[std::size_t(i)] =
                 QRect(right - kMarksFromRight, rect.top() + i * third, kMarkWidth, third);
-    (void)font;
     return parts;
 }
 
@@ -103,10 +98,9 @@ void TCandidateDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QWidget* widget = option.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
-    if (itsHidden) return;
+    if (itsHidden || index.row() < 0 || std::size_t(index.row()) >= itsRows.size()) return;
 
-    const TCandidatePaintParts parts =
-        Layout(option.rect, index.data(Qt::DisplayRole).toString(), option.font);
+    const TCandidatePaintParts parts = Layout(option.rect, itsRows[std::size_t(index.row())]);
     const bool selected = option.state & QStyle::State_Selected;
     const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     painter->save();

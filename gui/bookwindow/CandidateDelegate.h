@@ -1,4 +1,4 @@
-// TCandidateDelegate: draws one line of the book window's candidate list from its display text.
+// TCandidateDelegate: draws one line of the book window's candidate list from its candidate row.
 #pragma once
 
 #include <QFont>
@@ -6,10 +6,13 @@
 #include <QString>
 #include <QStyledItemDelegate>
 #include <array>
+#include <vector>
+
+#include "src/bookwindow/CandidateRow.h"
 
 namespace marvek::gui {
 
-// The rate character of a display text as the sign a chess player reads ("" for none).
+// A rate's chess-font letter as the sign a chess player reads ("" for none).
 QString RateSign(char rateCharacter);
 
 // Where each part of a line goes. A rectangle is empty when its part is not drawn.
@@ -40,8 +43,10 @@ public:
     void SetPieceLetters(const QString& letters) { itsPieceLetters = letters; }
     // While training the list shows nothing.
     void SetHidden(bool on) { itsHidden = on; }
+    // The rows the list's lines stand for, line i drawn from row i.
+    void SetRows(std::vector<TCandidateRow> rows) { itsRows = std::move(rows); }
 
-    TCandidatePaintParts Layout(const QRect& rect, const QString& text, const QFont& font) const;
+    TCandidatePaintParts Layout(const QRect& rect, const TCandidateRow& row) const;
     // The move text as drawn: "..." before it when Black is to move, figurines when asked.
     QString MoveText(const QString& move) const;
 
@@ -57,6 +62,7 @@ private:
     bool itsBlackToMove = false;
     bool itsUseFigurines = false;
     bool itsHidden = false;
+    std::vector<TCandidateRow> itsRows;
     QString itsPieceLetters = QStringLiteral("KQRBN");
 };
 

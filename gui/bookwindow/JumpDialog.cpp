@@ -9,10 +9,11 @@
 #include <QVBoxLayout>
 
 #include "gui/services/HelpWindow.h"
+#include "gui/services/Texts.h"
 #include "src/bookwindow/JumpList.h"
 #include "src/platform/Clock.h"
 #include "src/services/CommandGuard.h"
-#include "src/services/StringTable.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
 
@@ -30,9 +31,9 @@ TJumpDialog::TJumpDialog(QWidget* parent) : QDialog(parent) {
 
     itsRename = new QPushButton(QStringLiteral("Rename..."));
     itsDelete = new QPushButton(QStringLiteral("Delete"));
-    auto* ok = new QPushButton(QString::fromStdString(LoadMessage(1900)));
-    auto* cancel = new QPushButton(QString::fromStdString(LoadMessage(1901)));
-    auto* help = new QPushButton(QString::fromStdString(LoadMessage(1902)));
+    auto* ok = new QPushButton(Text(kMsgOk));
+    auto* cancel = new QPushButton(Text(kMsgCancel));
+    auto* help = new QPushButton(Text(kMsgHelp));
     for (QPushButton* button : {itsRename, itsDelete, cancel, help}) button->setAutoDefault(false);
     ok->setDefault(true);
     connect(itsRename, &QPushButton::clicked, this, [this] {

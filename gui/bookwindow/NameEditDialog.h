@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui/services/DialogWithHelp.h"
+#include "src/book/Book2.h"
 
 class QLineEdit;
 
@@ -15,7 +16,7 @@ class TNameEditDialog : public TDialogWithHelp {
 
 public:
     static constexpr int kHelpContext = 4500;
-    static constexpr int kMaxNameLength = 40;
+    static constexpr int kMaxNameLength = kEditableNameLength;
 
     struct TCaptions {
         const char* itsObjectName;

@@ -13,17 +13,12 @@
 
 #include "gui/bookwindow/PieceSelector.h"
 #include "gui/bookwindow/SetupDiagram.h"
+#include "gui/services/StoredColour.h"
 #include "src/services/Settings.h"
 
 namespace marvek::gui {
 
 namespace {
-
-// A colour of the settings record: red + 256 * green + 65536 * blue.
-QColor FromColourValue(int32_t colour) {
-    const uint32_t value = static_cast<uint32_t>(colour);
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 constexpr std::uint16_t kRightOfBox[4] = {kWhiteKingSide, kWhiteQueenSide, kBlackKingSide, kBlackQueenSide};
 
@@ -121,8 +116,8 @@ TSetupPositionDialog::~TSetupPositionDialog() = default;
 
 bool TSetupPositionDialog::Execute(TBook2* book, const TChessPosition& position) {
     itsSetup = std::make_unique<TSetupPosition>(book, position.GetPosition());
-    itsDiagram->SetColours(FromColourValue(Settings().LightSquareColour()),
-                           FromColourValue(Settings().DarkSquareColour()));
+    itsDiagram->SetColours(FromStoredColour(Settings().LightSquareColour()),
+                           FromStoredColour(Settings().DarkSquareColour()));
     ShowValues();
     itsName->setFocus();
     return ExecDialog() == QDialog::Accepted;

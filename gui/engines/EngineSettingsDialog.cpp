@@ -18,17 +18,14 @@
 #include <QVBoxLayout>
 
 #include "gui/engines/EngineWindow.h"
+#include "gui/services/Texts.h"
 #include "src/engines/EngineSession.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 
 namespace {
-
-QString Text(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
 
 QStringList MemoLines(const QPlainTextEdit* memo) {
     QStringList lines = memo->toPlainText().split('\n');
@@ -49,15 +46,15 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
                                              const std::string& uciNickname, QWidget* parent)
     : QDialog(parent), itsSettings(settings), itsEditor(settings, winboardNickname, uciNickname) {
     setObjectName("EngineSettingsDialog");
-    setWindowTitle(Text(560));
+    setWindowTitle(Text(kMsgEngineSettings));
     auto* layout = new QVBoxLayout(this);
 
     // Engine type and file.
-    auto* typeBox = new QGroupBox(Text(563), this);
+    auto* typeBox = new QGroupBox(Text(kMsgEngineType), this);
     auto* typeLayout = new QGridLayout(typeBox);
-    itsWinboard = new QRadioButton(Text(1729), typeBox);
+    itsWinboard = new QRadioButton(Text(kMsgWinboard), typeBox);
     itsWinboard->setObjectName("WinboardButton");
-    itsUci = new QRadioButton(Text(1739), typeBox);
+    itsUci = new QRadioButton(Text(kMsgUci), typeBox);
     itsUci->setObjectName("UciButton");
     auto* group = new QButtonGroup(this);
     group->addButton(itsWinboard, kWinboardEngineType);
@@ -68,13 +65,13 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
     typeLayout->addWidget(itsWinboard, 0, 0);
     typeLayout->addWidget(itsUci, 0, 1);
     typeLayout->setColumnStretch(2, 1);
-    auto* fileCaption = new QLabel(Text(567), typeBox);
+    auto* fileCaption = new QLabel(Text(kMsgEngineFile), typeBox);
     itsPath = new QLabel(typeBox);
     itsPath->setObjectName("EnginePathLabel");
     itsPath->setTextFormat(Qt::PlainText);
     itsPath->setMinimumWidth(240);
     itsPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    itsSelectEngine = new QPushButton(Text(566), typeBox);
+    itsSelectEngine = new QPushButton(Text(kMsgSelectEngine), typeBox);
     itsSelectEngine->setObjectName("SelectEngineButton");
     connect(itsSelectEngine, &QPushButton::clicked, this, &TEngineSettingsDialog::SelectEngine);
     typeLayout->addWidget(fileCaption, 1, 0);
@@ -83,12 +80,12 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
     layout->addWidget(typeBox);
 
     // Startup commands.
-    auto* startupCaption = new QLabel(Text(561), this);
+    auto* startupCaption = new QLabel(Text(kMsgStartupCommands), this);
     itsStartupMemo = new QPlainTextEdit(this);
     itsStartupMemo->setObjectName("StartupMemo");
     itsStartupMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     itsStartupMemo->setFixedHeight(itsStartupMemo->fontMetrics().lineSpacing() * 5 + 12);
-    itsSendStartup = new QCheckBox(Text(562), this);
+    itsSendStartup = new QCheckBox(Text(kMsgSendStartupCommands), this);
     itsSendStartup->setObjectName("SendStartupBox");
     layout->addWidget(startupCaption);
     layout->addWidget(itsStartupMemo);
@@ -96,7 +93,7 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
 
     // Thresholds beside the signs they decide between, and the tablebase folder.
     auto* middle = new QHBoxLayout;
-    auto* thresholdBox = new QGroupBox(Text(1740), this);
+    auto* thresholdBox = new QGroupBox(Text(kMsgThresholds), this);
     auto* thresholds = new QGridLayout(thresholdBox);
     const char* glyphs[3][2] = {{"i", "q"}, {"j", "p"}, {"k", "o"}};
     for (int i = 0; i < 3; ++i) {
@@ -112,7 +109,7 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
     }
     middle->addWidget(thresholdBox);
 
-    auto* nicknameBox = new QGroupBox(Text(565), this);
+    auto* nicknameBox = new QGroupBox(Text(kMsgEngineNicknames), this);
     auto* nicknames = new QGridLayout(nicknameBox);
     itsWinboardNickname = new QLineEdit(nicknameBox);
     itsWinboardNickname->setObjectName("WinboardNicknameEdit");
@@ -120,9 +117,9 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
     itsUciNickname = new QLineEdit(nicknameBox);
     itsUciNickname->setObjectName("UciNicknameEdit");
     itsUciNickname->setMaxLength(40);
-    nicknames->addWidget(new QLabel(Text(1729), nicknameBox), 0, 0);
+    nicknames->addWidget(new QLabel(Text(kMsgWinboard), nicknameBox), 0, 0);
     nicknames->addWidget(itsWinboardNickname, 0, 1);
-    nicknames->addWidget(new QLabel(Text(1739), nicknameBox), 1, 0);
+    nicknames->addWidget(new QLabel(Text(kMsgUci), nicknameBox), 1, 0);
     nicknames->addWidget(itsUciNickname, 1, 1);
     nicknames->setRowStretch(2, 1);
     middle->addWidget(nicknameBox, 1);
@@ -132,16 +129,16 @@ TEngineSettingsDialog::TEngineSettingsDialog(TSettings& settings, const std::str
     itsTablebase = new QLineEdit(this);
     itsTablebase->setObjectName("TablebaseEdit");
     itsTablebase->setMaxLength(200);
-    tablebaseRow->addWidget(new QLabel(Text(564), this));
+    tablebaseRow->addWidget(new QLabel(Text(kMsgNalimovTablebasePath), this));
     tablebaseRow->addWidget(itsTablebase, 1);
     layout->addLayout(tablebaseRow);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(Text(1900), QDialogButtonBox::AcceptRole);
+    auto* ok = buttons->addButton(Text(kMsgOk), QDialogButtonBox::AcceptRole);
     ok->setObjectName("OkButton");
     ok->setDefault(true);
-    buttons->addButton(Text(1901), QDialogButtonBox::RejectRole)->setObjectName("CancelButton");
-    QPushButton* help = buttons->addButton(Text(1902), QDialogButtonBox::HelpRole);
+    buttons->addButton(Text(kMsgCancel), QDialogButtonBox::RejectRole)->setObjectName("CancelButton");
+    QPushButton* help = buttons->addButton(Text(kMsgHelp), QDialogButtonBox::HelpRole);
     help->setObjectName("HelpButton");
     connect(ok, &QPushButton::clicked, this, [this] {
         AcceptFields();
@@ -195,14 +192,14 @@ void TEngineSettingsDialog::TypeChosen(int type) {
 }
 
 std::optional<std::string> TEngineSettingsDialog::ChooseEngineFile(const QString& startFolder) {
-    QFileDialog dialog(this, Text(569), startFolder);
+    QFileDialog dialog(this, Text(kMsgSelectAChessEngine), startFolder);
     dialog.setObjectName("SelectEngineDialog");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Engines are programs: only executable files are offered (Qt's own dialog can filter so).
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-    const QString filter = Text(568).section('|', 0, 0);
+    const QString filter = Text(kMsgEngineFileFilter).section('|', 0, 0);
     dialog.setNameFilter(filter + QStringLiteral(" (*)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first().toStdString();

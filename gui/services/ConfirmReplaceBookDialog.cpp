@@ -9,7 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "src/services/StringTable.h"
+#include "gui/services/Texts.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
 
@@ -17,28 +18,24 @@ namespace {
 
 constexpr int kFileNameWidth = 340;
 
-QString Message(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
-
 } // namespace
 
 TConfirmReplaceBookDialog::TConfirmReplaceBookDialog(QWidget* parent)
     : TDialogWithHelp(parent, kHelpContext) {
-    setWindowTitle(Message(830));
+    setWindowTitle(Text(kMsgCaution));
 
     auto* icon = new QLabel;
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize));
     icon->setAlignment(Qt::AlignTop);
 
-    auto* exists = new QLabel(Message(831));
+    auto* exists = new QLabel(Text(kMsgBookAlreadyExists));
     itsFileName = new QLabel;
     itsFileName->setFixedWidth(kFileNameWidth);
     QFont bold = itsFileName->font();
     bold.setBold(true);
     itsFileName->setFont(bold);
-    auto* question = new QLabel(Message(832));
+    auto* question = new QLabel(Text(kMsgReplaceBookQuestion));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(exists);

@@ -5,24 +5,17 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
-#include "src/services/StringTable.h"
+#include "gui/services/Texts.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
-
-namespace {
-
-QString Caption(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
-
-} // namespace
 
 TOkCancelHelp MakeOkCancelHelp(QDialog& dialog, std::function<void()> showHelp) {
     TOkCancelHelp row;
     row.itsBox = new QDialogButtonBox;
-    row.itsOk = row.itsBox->addButton(Caption(1900), QDialogButtonBox::AcceptRole);
-    row.itsBox->addButton(Caption(1901), QDialogButtonBox::RejectRole);
-    row.itsHelp = row.itsBox->addButton(Caption(1902), QDialogButtonBox::HelpRole);
+    row.itsOk = row.itsBox->addButton(Text(kMsgOk), QDialogButtonBox::AcceptRole);
+    row.itsBox->addButton(Text(kMsgCancel), QDialogButtonBox::RejectRole);
+    row.itsHelp = row.itsBox->addButton(Text(kMsgHelp), QDialogButtonBox::HelpRole);
     row.itsOk->setDefault(true);
     // Through the pointer to the virtual member, so a dialog's own accept() is the one called.
     QObject::connect(row.itsBox, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -33,7 +26,7 @@ TOkCancelHelp MakeOkCancelHelp(QDialog& dialog, std::function<void()> showHelp) 
 
 QDialogButtonBox* MakeOkRow(QDialog& dialog) {
     auto* box = new QDialogButtonBox;
-    box->addButton(Caption(1900), QDialogButtonBox::AcceptRole)->setDefault(true);
+    box->addButton(Text(kMsgOk), QDialogButtonBox::AcceptRole)->setDefault(true);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     return box;
 }

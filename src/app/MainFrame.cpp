@@ -373,7 +373,10 @@ TBookWindow& TMainFrame::OpenBookWindow(const std::string& path, bool create, bo
         itsView.AddBookWindow(window, TBookWindow::CaptionFor(path));
         itsActive = &window;
         itsView.UpdateMenuItems(true);
-        window.OpenBook(path, create, itsSettings.DatabaseSafety(), readOnly, rebuild);
+        window.OpenBook(path, {.itsNew = create,
+                               .itsSafeSave = itsSettings.DatabaseSafety(),
+                               .itsReadOnly = readOnly,
+                               .itsRebuild = rebuild});
         window.Refresh();
     } catch (...) {
         DestroyBookWindow(window);

@@ -32,7 +32,10 @@ inline constexpr int kMaxPositionFiles = 10;
 inline constexpr int kBookRecordBytes = 64478;
 inline constexpr int kPositionSlotBytes = 64;
 inline constexpr int kNameSlotBytes = 80;
+// A name keeps at most 41 bytes (its key's limit); the editors that supply names take 40
+// characters, and every cut falls between UTF-8 characters.
 inline constexpr int kMaxNameLength = 41;
+inline constexpr int kEditableNameLength = 40;
 // The error code a failed open leaves behind.
 inline constexpr int kBookOpenFailed = 9999;
 // The memory a bulk update keeps records in before it writes them: an eighth of the computer's

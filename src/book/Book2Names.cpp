@@ -6,6 +6,7 @@
 
 #include "src/book/PositionKey.h"
 #include "src/platform/Errors.h"
+#include "src/platform/Utf8.h"
 #include "src/services/MessageNumbers.h"
 #include "src/services/StringTable.h"
 #include "src/services/UserInterface.h"
@@ -22,7 +23,7 @@ constexpr int kNameOffset = 38;
 constexpr int kPositionOffset = 4;
 
 std::string Cut(const std::string& name) {
-    return name.substr(0, kMaxNameLength);
+    return CutUtf8(name, kMaxNameLength);
 }
 
 TIsamKey NameKey(const std::string& name) {

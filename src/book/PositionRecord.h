@@ -54,12 +54,20 @@ constexpr int MirrorRate(int rate) {
 // code is reported to the user (message 441) and drawn as a blank.
 char RateFontCharacter(int rate);
 
+// The colour marks a candidate can carry: bits 0, 1 and 2 of its stored marks byte.
+enum class TCandidateColour { kGreen, kYellow, kRed };
+
 struct TCandidate {
     TPackedMove itsMove;
-    std::string itsNotation; // written by the book window when the record is shown; not stored
     bool itsGreen = false;
     bool itsYellow = false;
     bool itsRed = false;
+
+    bool& Mark(TCandidateColour colour) {
+        return colour == TCandidateColour::kGreen    ? itsGreen
+               : colour == TCandidateColour::kYellow ? itsYellow
+                                                     : itsRed;
+    }
 
     std::uint8_t MarkByte() const {
         return std::uint8_t((itsGreen ? 1 : 0) | (itsYellow ? 2 : 0) | (itsRed ? 4 : 0));

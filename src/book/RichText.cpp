@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "src/services/Settings.h"
+
 namespace marvek {
 
 namespace {
@@ -654,8 +656,7 @@ TCharFormat CommentFontFormat(const std::string& name, int points, int style, st
     format.itsSize = points * 2;
     format.itsBold = (style & 1) != 0;
     format.itsItalic = (style & 2) != 0;
-    // Stored colours are 0x00BBGGRR; the document keeps 0xRRGGBB.
-    format.itsColour = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+    format.itsColour = RgbOfStoredColour(static_cast<int32_t>(colour));
     return format;
 }
 

@@ -51,9 +51,9 @@ void SetParserLetters(TChessParser& parser) {
 TBookWindow::TBookWindow() : itsOwnComment(std::make_unique<TRichTextBuffer>()) {
     itsComment = itsOwnComment.get();
     SetParserLetters(itsParser);
-    itsLineBoards[0] = StartPosition();
-    itsParser.LoadPosition(itsLineBoards[0]);
-    PresetRecord(itsLineBoards[0]);
+    itsLine[0].itsBoard = StartPosition();
+    itsParser.LoadPosition(itsLine[0].itsBoard);
+    PresetRecord(itsLine[0].itsBoard);
 }
 
 TBookWindow::~TBookWindow() {
@@ -86,7 +86,9 @@ std::string TBookWindow::CaptionFor(const std::string& path) {
 
 // ---- The book
 
-void TBookWindow::OpenBook(const std::string& path, bool isNew, bool safety, bool readOnly, bool rebuild) {
+void TBookWindow::OpenBook(const std::string& path, const TOpenBookOptions& options) {
+    const bool isNew = options.itsNew;
+    const bool readOnly = options.itsReadOnly;
     CloseBook();
     try {
         itsBook = std::make_unique<TBook2>();
@@ -100,7 +102,7 @@ void TBookWindow::OpenBook(const std::string& path, bool isNew, bool safety, boo
             // A failure here is shown; opening the counts below makes the files afresh.
             TBookTrainingDatabase().CreateTrainingFiles(path);
         }
-        itsBook->Open(path, readOnly, safety, rebuild, rebuild);
+        itsBook->Open(path, readOnly, options.itsSafeSave, options.itsRebuild, options.itsRebuild);
         // Files the user made read-only turn the book read-only; the user hears why.
         if (itsBook->FilesAreReadOnly()) Tell(TBook2::ReadOnlyFilesMessage(path));
         if (!itsBook->IsReadOnly()) {
@@ -115,9 +117,9 @@ void TBookWindow::OpenBook(const std::string& path, bool isNew, bool safety, boo
         } catch (...) {
             // A damaged saved line only costs the line.
             itsPlyCount = 0;
-            itsLineBoards[0] = StartPosition();
-            itsParser.LoadPosition(itsLineBoards[0]);
-            PresetRecord(itsLineBoards[0]);
+            itsLine[0].itsBoard = StartPosition();
+            itsParser.LoadPosition(itsLine[0].itsBoard);
+            PresetRecord(itsLine[0].itsBoard);
         }
         LoadCurrentPosition();
         RefreshPosition();
@@ -171,7 +173,7 @@ void TBookWindow::SaveLine() {
     if (moves.Create(LineMovesFile(itsBookName)) == 0) {
         std::vector<std::uint8_t> bytes;
         for (int ply = 1; ply <= itsPlyCount; ++ply) {
-            const std::uint32_t code = itsLineMoves[std::size_t(ply)].ToUint32();
+            const std::uint32_t code = itsLine[std::size_t(ply)].itsMove.ToUint32();
             for (int shift = 0; shift < 32; shift += 8) bytes.push_back(std::uint8_t(code >> shift));
         }
         moves.WriteAt(0, bytes.data(), bytes.size());
@@ -179,7 +181,7 @@ void TBookWindow::SaveLine() {
     }
     TFile start;
     if (start.Create(LineStartFile(itsBookName)) == 0) {
-        start.WriteAt(0, itsLineBoards[0].itsBytes.data(), 34);
+        start.WriteAt(0, itsLine[0].itsBoard.itsBytes.data(), 34);
         start.Close();
     }
 }
@@ -212,13 +214,13 @@ void TBookWindow::RestoreLine() {
                                     std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24);
         const int index = itsCurrentRecord.FindCandidate(saved);
         if (index < 0) break;
-        const TCandidate& candidate = itsCurrentRecord.Candidate(index);
-        itsParser.SetMoveText(candidate.itsNotation);
+        const TCandidateRow& row = itsRows[std::size_t(index)];
+        itsParser.SetMoveText(row.LineText());
         if (!itsParser.ParseMove()) {
             Tell("ForwardToEndOfGame() was passed an illegal move!");
             break;
         }
-        if (!PlayMove(candidate.itsNotation, candidate.itsMove, false)) break;
+        if (!PlayMove(row.LineText(), row.itsMove, false)) break;
         LoadCurrentPosition();
     }
 }
@@ -233,7 +235,7 @@ void TBookWindow::PresetRecord(const TPackedPosition& board) {
     itsCurrentRecord.SetBacksolvedRate(kRateNone);
     itsCurrentRecord.SetOpeningCode("");
     itsCurrentRecord.SetBacksolvedCount(1);
-    itsTargets.clear();
+    itsRows.clear();
 }
 
 void TBookWindow::LoadCurrentPosition() {
@@ -242,7 +244,7 @@ void TBookWindow::LoadCurrentPosition() {
     itsBook->FillInEverything(itsCurrentRecord, itsComment);
     itsComment->SetModified(false);
     itsOpeningCodeModified = false;
-    BuildAllCandidateTexts();
+    BuildAllCandidateRows();
     SortCandidates();
     ShowCandidateList(itsCurrentRecord.CandidateCount() > 0 ? 0 : -1);
 }
@@ -332,7 +334,7 @@ void TBookWindow::ApplyPreferences() {
     SetParserLetters(itsParser);
     View().PreferencesChanged();
     if (!BookOpen()) return;
-    BuildAllCandidateTexts();
+    BuildAllCandidateRows();
     SortCandidates();
     ShowCandidateList(itsHighlighted);
     itsGridStale = true;
@@ -342,20 +344,20 @@ void TBookWindow::ApplyPreferences() {
 // ---- The past-moves grid
 
 void TBookWindow::GridCellOfPly(int ply, int& row, int& column) const {
-    const int cell = ply - 1 + (itsLineBoards[0].WhiteToMove() ? 0 : 1);
+    const int cell = ply - 1 + (itsLine[0].itsBoard.WhiteToMove() ? 0 : 1);
     row = cell / 2;
     column = cell % 2;
 }
 
 std::vector<TGridRow> TBookWindow::GridRows() const {
-    const bool blackStarts = !itsLineBoards[0].WhiteToMove();
+    const bool blackStarts = !itsLine[0].itsBoard.WhiteToMove();
     std::vector<TGridRow> rows(std::size_t(std::max(3, (itsPlyCount + 1) / 2 + 1)));
     if (blackStarts) rows[0][0] = "1. ...";
     for (int ply = 1; ply <= itsPlyCount; ++ply) {
         int row = 0, column = 0;
         GridCellOfPly(ply, row, column);
         if (std::size_t(row) >= rows.size()) rows.resize(std::size_t(row) + 1);
-        const std::string& text = itsLineMoveTexts[std::size_t(ply)];
+        const std::string& text = itsLine[std::size_t(ply)].itsText;
         std::string cell = text.substr(0, text.find(','));
         if (column == 0) cell = std::to_string(blackStarts ? (ply + 2) / 2 : (ply + 1) / 2) + "." + cell;
         rows[std::size_t(row)][std::size_t(column)] = cell;
@@ -367,13 +369,13 @@ void TBookWindow::ShowGrid() {
     int row = -1, column = 0;
     if (itsPlyCount > 0)
         GridCellOfPly(itsPlyCount, row, column);
-    else if (!itsLineBoards[0].WhiteToMove())
+    else if (!itsLine[0].itsBoard.WhiteToMove())
         row = 0;
     View().ShowGrid(GridRows(), row, column, std::max(0, row - 2));
 }
 
 void TBookWindow::GridClicked(int row, int column) {
-    int ply = 2 * row + column - (itsLineBoards[0].WhiteToMove() ? 0 : 1);
+    int ply = 2 * row + column - (itsLine[0].itsBoard.WhiteToMove() ? 0 : 1);
     ply = std::max(ply, 0);
     while (itsPlyCount > ply) BackOnePly();
 }

@@ -10,7 +10,9 @@
 #include "src/book/PositionRecord.h"
 #include "src/bookwindow/BookWindowDialogs.h"
 #include "src/bookwindow/BookWindowView.h"
+#include "src/bookwindow/CandidateRow.h"
 #include "src/chess/ChessParser.h"
+#include "src/diagram/DiagramMenu.h"
 #include "src/storage/Isam.h"
 
 // One open book as its window holds it: the book and its training counts, the line of moves played
@@ -29,18 +31,33 @@ class TBookTrainingDatabase;
 class TCommentBuffer;
 class TRichTextBuffer;
 
-// What a candidate's target position says, read each time the position is loaded.
-struct TCandidateTarget {
-    int itsRate = kRateNone;
-    int itsCount = 0;
-    int itsAssessment = kNoAssessment;
-    std::int32_t itsTraining = 0;
-    RecRef itsReference = -1;
+// One ply of the line: the board it reached, the move that reached it, the move's text with its
+// symbol and a closing ",", how to take it back, and the squares besides from and to that it changed
+// (castling's rook, en passant's pawn).
+struct TLinePly {
+    TPackedPosition itsBoard;
+    TPackedMove itsMove;
+    std::string itsText;
+    TTakeBack itsTakeBack;
+    std::array<TSquare, 2> itsSecondarySquares{};
+};
+
+// How a book window opens its book.
+struct TOpenBookOptions {
+    // Create the book, replacing any book of that name.
+    bool itsNew = false;
+    // Write every change through at once (the Database Safety preference).
+    bool itsSafeSave = false;
+    bool itsReadOnly = false;
+    // Rebuild the names and position files first.
+    bool itsRebuild = false;
 };
 
 class TBookWindow {
 public:
     static constexpr int kMaxPlies = 500;
+    // Move texts of the line and the move-entry pane keep this many characters.
+    static constexpr std::size_t kMaxMoveText = 40;
     static constexpr std::size_t kMaxOpeningCodePane = 9;
     // HighlightMove's from-square when nothing is to be highlighted.
     static constexpr std::uint8_t kNoHighlight = 255;
@@ -65,11 +82,10 @@ public:
     // ---- The book
     // Opens the book at path (folder and name, no extension, no '.') into this window. A new book
     // replaces any book of that name: its saved line is deleted and its book and training files
-    // are created empty. The training counts are opened unless the book is read-only. rebuild asks
-    // the book to rebuild its names and position files first. The saved line is then walked again
-    // and, for a new book, the start position written. Raises EDatabaseProblem when the book
+    // are created empty. The training counts are opened unless the book is read-only. The saved line is then
+    // walked again and, for a new book, the start position written. Raises EDatabaseProblem when the book
     // cannot be created or opened; the window then holds no book.
-    void OpenBook(const std::string& path, bool isNew, bool safety, bool readOnly, bool rebuild = false);
+    void OpenBook(const std::string& path, const TOpenBookOptions& options);
     // Saves the current record and the line (unless read-only) and closes the book; nothing
     // happens when none is open.
     void CloseBook();
@@ -107,14 +123,17 @@ public:
     bool TrainingActive() const { return itsTrainingActive; }
     void SetTrainingActive(bool on) { itsTrainingActive = on; }
     const std::string& JumpName() const { return itsJumpName; }
-    void SetJumpName(const std::string& name) { itsJumpName = name.substr(0, 40); }
+    // Kept whole (as the book keeps it), so the next name after it is never the name itself.
+    void SetJumpName(const std::string& name);
 
     // ---- The line
     int PlyCount() const { return itsPlyCount; }
-    const TPackedPosition& LineBoard(int ply) const { return itsLineBoards[std::size_t(ply)]; }
-    const TPackedMove& LineMove(int ply) const { return itsLineMoves[std::size_t(ply)]; }
-    const std::string& LineMoveText(int ply) const { return itsLineMoveTexts[std::size_t(ply)]; }
-    const TTakeBack& LineTakeBack(int ply) const { return itsLineTakeBacks[std::size_t(ply)]; }
+    // Ply 0 holds the line's start board only.
+    const TLinePly& LinePly(int ply) const { return itsLine[std::size_t(ply)]; }
+    const TPackedPosition& LineBoard(int ply) const { return LinePly(ply).itsBoard; }
+    const TPackedMove& LineMove(int ply) const { return LinePly(ply).itsMove; }
+    const std::string& LineMoveText(int ply) const { return LinePly(ply).itsText; }
+    const TTakeBack& LineTakeBack(int ply) const { return LinePly(ply).itsTakeBack; }
     const TPackedMove& HighlightMove() const { return itsHighlightMove; }
     // The saved-line files of a book path.
     static std::string LineMovesFile(const std::string& path) { return path + ".2B1"; }
@@ -153,18 +172,16 @@ public:
     // The user highlighted a line of the list (press), or clicked one (release inside the list).
     void SetHighlightedCandidate(int index);
     void CandidateClicked(int index);
-    const TCandidateTarget& CandidateTarget(int index) const { return itsTargets[std::size_t(index)]; }
-    // The display texts of the candidates, in list order.
-    std::vector<std::string> CandidateTexts() const;
+    // The candidates as the list shows them, in list order.
+    const std::vector<TCandidateRow>& CandidateRows() const { return itsRows; }
+    const TCandidateRow& CandidateRow(int index) const { return itsRows[std::size_t(index)]; }
     // Appends a candidate (30 at most); false when it was refused.
     bool AddCandidate(const TPackedMove& code, const std::string& text);
     void DeleteCandidate();
     void MoveCandidateUp();
     void MoveCandidateDown();
-    // Colour marks: 0 green, 1 yellow, 2 red.
-    void ToggleCandidateMark(int colour);
-    // Evaluation symbol 1 (none) .. 7 ("??").
-    void SetEvaluationSymbol(int symbol);
+    void ToggleCandidateMark(TCandidateColour colour);
+    void SetEvaluationSymbol(TSymbolCode symbol);
     void SetOwnRate(int item);
     void ClearBacksolvedRate();
     void SetCertainty(int certainty);
@@ -185,8 +202,8 @@ public:
     TCommentBuffer& Comment() { return *itsComment; }
     // The comment window lost the focus.
     void CommentFocusLost();
-    // The diagram's mark notification: 0 remove the square's marks, 1 all, 2 dot, 3 cross.
-    void DiagramMarkAction(int action, TSquare square);
+    // The board's mark items: the square's marks or all removed, a dot or a cross drawn.
+    void DiagramMarkAction(TDiagramMarkAction action, TSquare square);
     // The marks the mark list draws, in list order.
     static TSquareMarks MarksOf(const std::vector<std::string>& script);
 
@@ -221,8 +238,8 @@ private:
     void ShowRates();
     void ShowGrid();
     // BookWindowCandidates.cpp
-    void BuildCandidateText(int index);
-    void BuildAllCandidateTexts();
+    void BuildCandidateRow(int index);
+    void BuildAllCandidateRows();
     void SortCandidates();
     void SwapCandidates(int i, int j);
     bool CandidateBetter(int i, int j, int sort, bool whiteToMove, bool favorUnclear) const;
@@ -250,15 +267,12 @@ private:
 
     TChessParser itsParser;
     TPositionRecord itsCurrentRecord;
-    std::vector<TCandidateTarget> itsTargets;
+    // One row per candidate of the current record, in the record's order.
+    std::vector<TCandidateRow> itsRows;
     int itsHighlighted = -1;
 
     int itsPlyCount = 0;
-    std::array<TPackedPosition, kMaxPlies + 1> itsLineBoards{};
-    std::array<TPackedMove, kMaxPlies + 1> itsLineMoves{};
-    std::array<std::string, kMaxPlies + 1> itsLineMoveTexts;
-    std::array<TTakeBack, kMaxPlies + 1> itsLineTakeBacks{};
-    std::array<std::array<TSquare, 2>, kMaxPlies + 1> itsLineSecondarySquares{};
+    std::array<TLinePly, kMaxPlies + 1> itsLine{};
 
     TPackedMove itsHighlightMove{kNoHighlight, 0, 0, kSymbolNone};
     std::string itsJumpName;

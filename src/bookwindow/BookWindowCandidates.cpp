@@ -18,8 +18,6 @@ namespace marvek {
 
 namespace {
 
-constexpr std::size_t kMaxDisplayText = 40;
-
 bool OneOf(int value, std::initializer_list<int> values) {
     for (int v : values)
         if (v == value) return true;
@@ -33,80 +31,66 @@ bool OneOf(int value, std::initializer_list<int> values) {
 bool TBookWindow::InGame(const TPackedMove& move) {
     if (itsGame == nullptr) return false;
     for (int ply = 1; ply <= itsPlyCount; ++ply)
-        if (!itsGame->GameHasMove(ply, itsLineMoves[std::size_t(ply)])) return false;
+        if (!itsGame->GameHasMove(ply, itsLine[std::size_t(ply)].itsMove)) return false;
     return itsGame->GameHasMove(itsPlyCount + 1, move);
 }
 
-void TBookWindow::BuildCandidateText(int index) {
-    TCandidate& candidate = itsCurrentRecord.Candidate(index);
-    TCandidateTarget& target = itsTargets[std::size_t(index)];
+void TBookWindow::BuildCandidateRow(int index) {
+    const TCandidate& candidate = itsCurrentRecord.Candidate(index);
+    TCandidateRow& row = itsRows[std::size_t(index)];
     TChessParser scratch;
     scratch.SetPieceLetters(itsParser.PieceLetters());
     scratch.LoadPosition(itsParser.CurrentPosition());
     const std::string notation = scratch.NotationFor(candidate.itsMove);
     if (notation.empty()) throw std::invalid_argument("illegal candidate");
-    std::string text = notation;
-    AppendSymbolText(candidate.itsMove.itsSymbol, text);
 
     scratch.SetMoveText(notation);
     scratch.ParseMove();
     scratch.ApplyMove();
+    row = TCandidateRow{};
+    row.itsMove = candidate.itsMove;
+    row.itsNotation = notation;
+    row.itsSymbol = TSymbolCode(candidate.itsMove.itsSymbol);
     int16_t numeric = kNoAssessment;
-    target = TCandidateTarget{};
-    const bool present = itsBook->GetPositionCodeForThisBoard(scratch.CurrentPosition(), target.itsRate,
-                                                              target.itsReference, target.itsCount, numeric);
-    target.itsAssessment = numeric;
+    const bool present = itsBook->GetPositionCodeForThisBoard(scratch.CurrentPosition(), row.itsRate,
+                                                              row.itsReference, row.itsCount, numeric);
+    row.itsAssessment = numeric;
     if (!present && !itsBook->IsReadOnly()) {
         Tell("No target position after");
-        target.itsRate = itsCurrentRecord.BacksolvedRate();
-        target.itsCount = 1;
-        target.itsAssessment = kNoAssessment;
+        row.itsRate = itsCurrentRecord.BacksolvedRate();
+        row.itsCount = 1;
+        row.itsAssessment = kNoAssessment;
     }
     if (itsTraining != nullptr && itsTraining->IsOpen())
-        target.itsTraining = itsTraining->SuccessesForBoard(scratch.CurrentPosition());
-
-    text += target.itsRate == kRateNone ? ' ' : RateFontCharacter(target.itsRate);
-    if (target.itsCount >= 50000) text += ">";
-    text += std::to_string(target.itsCount) + "Z";
-    text += target.itsAssessment == kNoAssessment
-                ? std::string(" ")
-                : (target.itsAssessment >= 0 ? "+" : "") + std::to_string(target.itsAssessment);
-    text += "C";
-    if (candidate.itsGreen) text += "a";
-    if (candidate.itsYellow) text += "b";
-    if (candidate.itsRed) text += "c";
-    text += ",";
-    if (InGame(candidate.itsMove)) text += "G";
-    candidate.itsNotation = text.substr(0, kMaxDisplayText);
+        row.itsTraining = itsTraining->SuccessesForBoard(scratch.CurrentPosition());
+    // Rates outside the known codes are reported once here, as the list is built.
+    if (row.itsRate != kRateNone) RateFontCharacter(row.itsRate);
+    row.itsGreen = candidate.itsGreen;
+    row.itsYellow = candidate.itsYellow;
+    row.itsRed = candidate.itsRed;
+    row.itsInGame = InGame(candidate.itsMove);
 }
 
-void TBookWindow::BuildAllCandidateTexts() {
-    itsTargets.assign(std::size_t(itsCurrentRecord.CandidateCount()), TCandidateTarget{});
+void TBookWindow::BuildAllCandidateRows() {
+    itsRows.assign(std::size_t(itsCurrentRecord.CandidateCount()), TCandidateRow{});
     for (int i = 0; i < itsCurrentRecord.CandidateCount();) {
         try {
-            BuildCandidateText(i);
+            BuildCandidateRow(i);
             ++i;
         } catch (const EDatabaseProblem& problem) {
             Tell(problem.what());
             while (itsCurrentRecord.CandidateCount() > i) itsCurrentRecord.RemoveCandidate(i);
-            itsTargets.resize(std::size_t(i));
+            itsRows.resize(std::size_t(i));
         } catch (const std::invalid_argument&) {
             Tell("GBSIFC() has an illegal move!");
             itsCurrentRecord.RemoveCandidate(i);
-            itsTargets.erase(itsTargets.begin() + i);
+            itsRows.erase(itsRows.begin() + i);
         }
     }
 }
 
-std::vector<std::string> TBookWindow::CandidateTexts() const {
-    std::vector<std::string> texts;
-    for (int i = 0; i < itsCurrentRecord.CandidateCount(); ++i)
-        texts.push_back(itsCurrentRecord.Candidate(i).itsNotation);
-    return texts;
-}
-
 void TBookWindow::ShowCandidateList(int highlight) {
-    View().ShowCandidates(CandidateTexts());
+    View().ShowCandidates(itsRows);
     itsHighlighted = -1;
     SetHighlightedCandidate(highlight);
 }
@@ -145,8 +129,8 @@ int TBookWindow::BetterRate(int a, int b, bool whiteToMove, bool favorUnclear) {
 }
 
 bool TBookWindow::CandidateBetter(int i, int j, int sort, bool whiteToMove, bool favorUnclear) const {
-    const TCandidateTarget& a = itsTargets[std::size_t(i)];
-    const TCandidateTarget& b = itsTargets[std::size_t(j)];
+    const TCandidateRow& a = itsRows[std::size_t(i)];
+    const TCandidateRow& b = itsRows[std::size_t(j)];
     if (sort == kSortByAssessment) {
         if (a.itsAssessment == b.itsAssessment) return false;
         return whiteToMove ? a.itsAssessment < b.itsAssessment : b.itsAssessment < a.itsAssessment;
@@ -157,7 +141,7 @@ bool TBookWindow::CandidateBetter(int i, int j, int sort, bool whiteToMove, bool
 
 void TBookWindow::SwapCandidates(int i, int j) {
     std::swap(itsCurrentRecord.Candidate(i), itsCurrentRecord.Candidate(j));
-    std::swap(itsTargets[std::size_t(i)], itsTargets[std::size_t(j)]);
+    std::swap(itsRows[std::size_t(i)], itsRows[std::size_t(j)]);
 }
 
 void TBookWindow::SortCandidates() {
@@ -183,8 +167,7 @@ bool TBookWindow::AddCandidate(const TPackedMove& code, const std::string& text)
     if (!itsCurrentRecord.AddCandidate(move)) return false;
     const int index = itsCurrentRecord.CandidateCount() - 1;
     itsCurrentRecord.Candidate(index).SetMarkByte(0);
-    itsCurrentRecord.Candidate(index).itsNotation = text;
-    itsTargets.resize(std::size_t(itsCurrentRecord.CandidateCount()));
+    itsRows.resize(std::size_t(itsCurrentRecord.CandidateCount()));
 
     TChessParser scratch;
     scratch.SetPieceLetters(itsParser.PieceLetters());
@@ -207,13 +190,13 @@ bool TBookWindow::AddCandidate(const TPackedMove& code, const std::string& text)
         if (!itsBook->IsReadOnly()) itsBook->UpdateEverything(target, nullptr);
     }
     try {
-        BuildCandidateText(index);
+        BuildCandidateRow(index);
     } catch (const std::invalid_argument&) {
         Tell("AddCandidate() has an illegal move!");
         return false;
     }
     if (Settings().BacksolveAlwaysSolve()) ShowRates();
-    View().ShowCandidates(CandidateTexts());
+    View().ShowCandidates(itsRows);
     View().HighlightCandidate(itsHighlighted);
     return true;
 }
@@ -228,7 +211,7 @@ void TBookWindow::DeleteCandidate() {
     if (!RequireHighlight()) return;
     const int index = itsHighlighted;
     itsCurrentRecord.RemoveCandidate(index);
-    itsTargets.erase(itsTargets.begin() + index);
+    itsRows.erase(itsRows.begin() + index);
     itsRecordDirty = true;
     const int count = itsCurrentRecord.CandidateCount();
     ShowCandidateList(index < count ? index : count - 1);
@@ -243,7 +226,7 @@ void TBookWindow::MoveCandidateUp() {
     }
     const int index = itsHighlighted;
     SwapCandidates(index, index - 1);
-    BuildAllCandidateTexts();
+    BuildAllCandidateRows();
     SortCandidates();
     ShowCandidateList(index - 1);
     itsRecordDirty = true;
@@ -257,25 +240,24 @@ void TBookWindow::MoveCandidateDown() {
     }
     const int index = itsHighlighted;
     SwapCandidates(index, index + 1);
-    BuildAllCandidateTexts();
+    BuildAllCandidateRows();
     SortCandidates();
     ShowCandidateList(index + 1);
     itsRecordDirty = true;
 }
 
-void TBookWindow::ToggleCandidateMark(int colour) {
+void TBookWindow::ToggleCandidateMark(TCandidateColour colour) {
     if (!RequireHighlight()) return;
     const int index = itsHighlighted;
-    TCandidate& candidate = itsCurrentRecord.Candidate(index);
-    bool& mark = colour == 0 ? candidate.itsGreen : colour == 1 ? candidate.itsYellow : candidate.itsRed;
+    bool& mark = itsCurrentRecord.Candidate(index).Mark(colour);
     mark = !mark;
-    BuildAllCandidateTexts();
+    BuildAllCandidateRows();
     SortCandidates();
     ShowCandidateList(index);
     itsRecordDirty = true;
 }
 
-void TBookWindow::SetEvaluationSymbol(int symbol) {
+void TBookWindow::SetEvaluationSymbol(TSymbolCode symbol) {
     if (ReadOnly()) {
         Tell("This book was opened \"read only.\"");
         return;
@@ -285,8 +267,8 @@ void TBookWindow::SetEvaluationSymbol(int symbol) {
     if (itsHighlighted >= 0 && itsHighlighted < itsCurrentRecord.CandidateCount()) {
         const int index = itsHighlighted;
         itsCurrentRecord.Candidate(index).itsMove.itsSymbol = std::uint8_t(symbol);
-        BuildCandidateText(index);
-        View().ShowCandidates(CandidateTexts());
+        BuildCandidateRow(index);
+        View().ShowCandidates(itsRows);
         SetHighlightedCandidate(index);
         return;
     }
@@ -294,21 +276,22 @@ void TBookWindow::SetEvaluationSymbol(int symbol) {
     // The symbol belongs to the last move played, stored in the previous position's record.
     SaveCurrentRecord();
     TPositionRecord previous;
-    previous.SetPosition(itsLineBoards[std::size_t(itsPlyCount - 1)]);
+    previous.SetPosition(itsLine[std::size_t(itsPlyCount - 1)].itsBoard);
     TRichTextBuffer comment;
     itsBook->FillInEverything(previous, &comment);
-    const int index = previous.FindCandidate(itsLineMoves[std::size_t(itsPlyCount)]);
+    TLinePly& last = itsLine[std::size_t(itsPlyCount)];
+    const int index = previous.FindCandidate(last.itsMove);
     if (index >= 0) {
         previous.Candidate(index).itsMove.itsSymbol = std::uint8_t(symbol);
         itsBook->UpdateEverything(previous, comment.HoldsText() ? &comment : nullptr);
     }
-    itsLineMoves[std::size_t(itsPlyCount)].itsSymbol = std::uint8_t(symbol);
+    last.itsMove.itsSymbol = std::uint8_t(symbol);
     TChessParser scratch;
     scratch.SetPieceLetters(itsParser.PieceLetters());
-    scratch.LoadPosition(itsLineBoards[std::size_t(itsPlyCount - 1)]);
-    std::string text = scratch.NotationFor(itsLineMoves[std::size_t(itsPlyCount)]);
+    scratch.LoadPosition(itsLine[std::size_t(itsPlyCount - 1)].itsBoard);
+    std::string text = scratch.NotationFor(last.itsMove);
     AppendSymbolText(symbol, text);
-    itsLineMoveTexts[std::size_t(itsPlyCount)] = text;
+    last.itsText = text;
     ShowGrid();
     LoadCurrentPosition();
 }

@@ -20,27 +20,26 @@ void TBookWindow::CommentFocusLost() {
     if (itsComment->Modified()) SaveCurrentRecord();
 }
 
-void TBookWindow::DiagramMarkAction(int action, TSquare square) {
+void TBookWindow::DiagramMarkAction(TDiagramMarkAction action, TSquare square) {
     const std::string name = SquareName(square);
     std::vector<std::string>& script = itsCurrentRecord.ScriptList();
     auto addOnce = [&script](const std::string& line) {
         if (std::find(script.begin(), script.end(), line) == script.end()) script.push_back(line);
     };
     switch (action) {
-    case 0:
+    case TDiagramMarkAction::kRemoveMark:
         std::erase_if(script, [&name](const std::string& line) {
             return (line.starts_with(kDotCommand) || line.starts_with(kCrossCommand)) &&
                    line.substr(2) == name;
         });
         break;
-    case 1:
+    case TDiagramMarkAction::kRemoveAllMarks:
         std::erase_if(script, [](const std::string& line) {
             return line.starts_with(kDotCommand) || line.starts_with(kCrossCommand);
         });
         break;
-    case 2: addOnce(kDotCommand + name); break;
-    case 3: addOnce(kCrossCommand + name); break;
-    default: MARVEK_ASSERT(false);
+    case TDiagramMarkAction::kDrawDot: addOnce(kDotCommand + name); break;
+    case TDiagramMarkAction::kDrawCross: addOnce(kCrossCommand + name); break;
     }
     itsRecordDirty = true;
     DrawBoard();

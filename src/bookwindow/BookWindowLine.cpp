@@ -15,7 +15,7 @@ namespace marvek {
 void TBookWindow::SetLineStart(const TPackedPosition& board) {
     itsHighlightMove = TPackedMove{kNoHighlight, 0, 0, kSymbolNone};
     itsPlyCount = 0;
-    itsLineBoards[0] = board;
+    itsLine[0].itsBoard = board;
     itsParser.LoadPosition(board);
     PresetRecord(board);
     LoadCurrentPosition();
@@ -51,19 +51,16 @@ bool TBookWindow::PlayMove(const std::string& text, const TPackedMove& code, boo
     }
     ++itsPlyCount;
     const std::size_t ply = std::size_t(itsPlyCount);
-    itsLineTakeBacks[ply] = MakeTakeBack(before, played, secondary);
-    itsLineBoards[ply] = itsParser.CurrentPosition();
-    itsLineMoves[ply] = code;
-    itsLineMoveTexts[ply] = cut.substr(0, 40);
-    itsLineSecondarySquares[ply] = secondary;
+    itsLine[ply] = TLinePly{itsParser.CurrentPosition(), code, cut.substr(0, kMaxMoveText),
+                            MakeTakeBack(before, played, secondary), secondary};
     itsHighlightMove = TPackedMove{kNoHighlight, 0, 0, kSymbolNone};
     return true;
 }
 
 void TBookWindow::PlayHighlighted(bool animate) {
-    const TCandidate& candidate = itsCurrentRecord.Candidate(itsHighlighted);
-    const TPackedMove code = candidate.itsMove;
-    const std::string text = candidate.itsNotation;
+    const TCandidateRow& row = itsRows[std::size_t(itsHighlighted)];
+    const TPackedMove code = row.itsMove;
+    const std::string text = row.LineText();
     SaveCurrentRecord();
     if (PlayMove(text, code, animate)) LoadCurrentPosition();
 }
@@ -84,7 +81,7 @@ void TBookWindow::GoToStartingPosition() {
 
 void TBookWindow::StepBackTo(int ply) {
     itsPlyCount = ply;
-    itsParser.LoadPosition(itsLineBoards[std::size_t(ply)]);
+    itsParser.LoadPosition(itsLine[std::size_t(ply)].itsBoard);
 }
 
 void TBookWindow::BackOnePly() {
@@ -93,7 +90,7 @@ void TBookWindow::BackOnePly() {
         return;
     }
     SaveCurrentRecord();
-    itsHighlightMove = itsLineMoves[std::size_t(itsPlyCount)];
+    itsHighlightMove = itsLine[std::size_t(itsPlyCount)].itsMove;
     StepBackTo(itsPlyCount - 1);
     LoadCurrentPosition();
     DrawBoard();
@@ -115,7 +112,7 @@ void TBookWindow::BackToLastBranch() {
             if (alwaysSolve) SaveCurrentRecord();
         } while (itsCurrentRecord.CandidateCount() == 1 && itsPlyCount > 0);
     }
-    itsHighlightMove = itsLineMoves[std::size_t(itsPlyCount + 1)];
+    itsHighlightMove = itsLine[std::size_t(itsPlyCount + 1)].itsMove;
     LoadCurrentPosition();
     RefreshPosition();
     DrawBoard();
@@ -137,7 +134,7 @@ void TBookWindow::BackToStart() {
             SaveCurrentRecord();
         }
     }
-    itsHighlightMove = itsLineMoves[1];
+    itsHighlightMove = itsLine[1].itsMove;
     StepBackTo(0);
     LoadCurrentPosition();
     RefreshPosition();
@@ -158,7 +155,7 @@ void TBookWindow::NextBranch() {
         PlayHighlighted(false);
         auto seenBefore = [this] {
             for (int ply = 1; ply < itsPlyCount; ++ply)
-                if (itsLineBoards[std::size_t(ply)] == itsParser.CurrentPosition()) return true;
+                if (itsLine[std::size_t(ply)].itsBoard == itsParser.CurrentPosition()) return true;
             return false;
         };
         while (itsCurrentRecord.CandidateCount() == 1 && itsPlyCount < kMaxPlies && !seenBefore()) {
@@ -182,7 +179,7 @@ std::vector<std::string> TBookWindow::TakeBackMenu() const {
 void TBookWindow::ChooseTakeBack(int index) {
     if (index < 0 || index >= itsCurrentRecord.TakeBackCount()) return;
     const TTakeBack entry = itsCurrentRecord.TakeBack(index);
-    if (itsPlyCount > 0 && entry == itsLineTakeBacks[std::size_t(itsPlyCount)]) {
+    if (itsPlyCount > 0 && entry == itsLine[std::size_t(itsPlyCount)].itsTakeBack) {
         BackOnePly();
         return;
     }

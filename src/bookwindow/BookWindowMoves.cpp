@@ -13,8 +13,8 @@ namespace marvek {
 namespace {
 
 // The typed text's evaluation symbol: the first of these that occurs, in this order.
-int TypedSymbol(const std::string& text) {
-    static constexpr std::pair<const char*, int> kSymbols[] = {
+TSymbolCode TypedSymbol(const std::string& text) {
+    static constexpr std::pair<const char*, TSymbolCode> kSymbols[] = {
         {"??", kSymbolBlunder}, {"!!", kSymbolExcellent}, {"!?", kSymbolInteresting},
         {"?!", kSymbolDubious}, {"?", kSymbolMistake},    {"!", kSymbolGood}};
     for (const auto& [symbol, code] : kSymbols)
@@ -25,7 +25,7 @@ int TypedSymbol(const std::string& text) {
 } // namespace
 
 void TBookWindow::RecordArrival() {
-    const TTakeBack& entry = itsLineTakeBacks[std::size_t(itsPlyCount)];
+    const TTakeBack& entry = itsLine[std::size_t(itsPlyCount)].itsTakeBack;
     for (int i = 0; i < itsCurrentRecord.TakeBackCount(); ++i)
         if (itsCurrentRecord.TakeBack(i) == entry) return;
     if (itsCurrentRecord.TakeBackCount() >= TPositionRecord::kMaxTakeBacks) return;
@@ -62,12 +62,12 @@ void TBookWindow::EnterTypedMove(const std::string& paneText) {
         return;
     }
     SaveCurrentRecord();
-    const std::string text = paneText.substr(0, 40);
+    const std::string text = paneText.substr(0, kMaxMoveText);
     if (text.size() < 2) {
         UserInterface().Beep();
         return;
     }
-    const int symbol = TypedSymbol(text);
+    const TSymbolCode symbol = TypedSymbol(text);
     // SetMoveText normalises to the parser's notation; a bare coordinate move is written first.
     std::string move = text;
     if (IsCoordinateMove(move)) {

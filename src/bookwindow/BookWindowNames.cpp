@@ -5,6 +5,7 @@
 #include "src/book/Book2.h"
 #include "src/bookwindow/JumpList.h"
 #include "src/diagram/DiagramMenu.h"
+#include "src/platform/Utf8.h"
 #include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
 #include "src/services/UserInterface.h"
@@ -43,10 +44,14 @@ TBookWindowDialogs& TBookWindow::UsedDialogs() {
     return itsDialogs != nullptr ? *itsDialogs : none;
 }
 
+void TBookWindow::SetJumpName(const std::string& name) {
+    itsJumpName = CutUtf8(name, kMaxNameLength);
+}
+
 void TBookWindow::PrepareJumpName() {
     if (!itsJumpName.empty()) return;
     std::string name;
-    if (itsBook->GetNameForThisBoard(itsLineBoards[0], name)) itsJumpName = name;
+    if (itsBook->GetNameForThisBoard(itsLine[0].itsBoard, name)) itsJumpName = name;
 }
 
 bool TBookWindow::StartLineAtName(const std::string& name) {

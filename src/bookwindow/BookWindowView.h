@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "src/bookwindow/CandidateRow.h"
 #include "src/chess/ChessPosition.h"
 #include "src/chess/Square.h"
 #include "src/diagram/DiagramMarks.h"
@@ -21,8 +22,8 @@ class TBookWindowView {
 public:
     virtual ~TBookWindowView() = default;
 
-    // Candidate list: the display texts, one line each, and the highlighted line (-1 none).
-    virtual void ShowCandidates(const std::vector<std::string>& /*texts*/) {}
+    // Candidate list: one line per row, and the highlighted line (-1 none).
+    virtual void ShowCandidates(const std::vector<TCandidateRow>& /*rows*/) {}
     virtual void HighlightCandidate(int /*index*/) {}
 
     // Past-moves grid: the rows, the selected cell (row -1 none) and the row scrolled to the top.

@@ -6,6 +6,7 @@
 
 #include "src/book/Book2.h"
 #include "src/chess/ChessParser.h"
+#include "src/platform/Utf8.h"
 #include "src/services/UserInterface.h"
 
 namespace marvek {
@@ -127,13 +128,7 @@ void TSetupPosition::SetEnPassantLetter(const std::string& letter) {
 }
 
 void TSetupPosition::SetName(const std::string& name) {
-    if (name.size() <= std::size_t(kMaxNameLength)) {
-        itsName = name;
-        return;
-    }
-    std::size_t cut = kMaxNameLength;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    itsName = name.substr(0, cut);
+    itsName = CutUtf8(name, kMaxNameLength);
 }
 
 TPackedPosition TSetupPosition::BuildResult() const {

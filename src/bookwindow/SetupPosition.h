@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "src/book/Book2.h"
 #include "src/chess/ChessPosition.h"
 #include "src/chess/Square.h"
 
@@ -30,7 +31,7 @@ public:
     static constexpr int kPaletteColumns = 6;
     static constexpr int kPaletteWidth = kPaletteColumns * kSquarePixels;
     static constexpr int kPaletteHeight = 2 * kSquarePixels;
-    static constexpr int kMaxNameLength = 40;
+    static constexpr int kMaxNameLength = kEditableNameLength;
 
     static constexpr const char* kNoNameQuestion = "Are you sure you want to save this board without a name?";
     static constexpr const char* kOverwriteQuestion = "Overwrite the existing position that has this name?";

@@ -32,6 +32,16 @@ enum TDiagramMenuIndex : int {
     kMenuItemCount = 16,
 };
 
+// What the four mark items at the top of the menu ask of the marks; the values are their indices.
+enum class TDiagramMarkAction : int { kRemoveMark = 0, kRemoveAllMarks = 1, kDrawDot = 2, kDrawCross = 3 };
+
+// The mark action of a menu index; false for an item that is none.
+constexpr bool MarkActionOfMenuIndex(int index, TDiagramMarkAction& action) {
+    if (index < kMenuRemoveMark || index > kMenuDrawX) return false;
+    action = TDiagramMarkAction(index);
+    return true;
+}
+
 struct TDiagramMenuItem {
     std::string_view itsCaption; // empty for a separator
     bool itsSeparator = false;

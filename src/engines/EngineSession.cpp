@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "src/chess/ChessPosition.h"
+#include "src/chess/RateSigns.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/StringTable.h"
 
 namespace marvek {
@@ -21,17 +23,7 @@ char RateGlyph(int32_t score, const TEngineOptions& options) {
 }
 
 std::string RateSign(std::string_view glyph) {
-    if (glyph.size() != 1) return {};
-    switch (glyph[0]) {
-    case 'i': return "+\u2212";
-    case 'j': return "\u00b1";
-    case 'k': return "\u2a72";
-    case 'l': return "=";
-    case 'o': return "\u2a71";
-    case 'p': return "\u2213";
-    case 'q': return "\u2212+";
-    default: return {};
-    }
+    return glyph.size() == 1 ? std::string(RateSignOfLetter(glyph[0])) : std::string();
 }
 
 std::string GroupDigits(int64_t value) {
@@ -68,7 +60,7 @@ TEngineSession::TEngineSession(TEngineOptions options, TSink sink)
     : itsOptions(std::move(options)), itsSink(std::move(sink)) {
     itsDisplay.itsNickname = itsOptions.itsNickname;
     itsDisplay.itsVersion = "(unknown)";
-    itsDisplay.itsConnected = LoadMessage(625);
+    itsDisplay.itsConnected = LoadMessage(kMsgDisconnected);
 }
 
 void TEngineSession::Clear() {
@@ -86,7 +78,7 @@ void TEngineSession::Clear() {
     itsDisplay.itsLine.clear();
     itsDisplay.itsPreviousLine.clear();
     ClearStatistics();
-    itsDisplay.itsConnected = LoadMessage(625);
+    itsDisplay.itsConnected = LoadMessage(kMsgDisconnected);
 }
 
 void TEngineSession::SetEnginePieceLetters(char king, char queen, char rook, char bishop, char knight) {
@@ -114,7 +106,7 @@ void TEngineSession::ShowScore(int32_t score) {
 }
 
 void TEngineSession::ShowMateCaption(int distance) {
-    itsDisplay.itsCaption = LoadMessage(643) + " " + std::to_string(distance);
+    itsDisplay.itsCaption = LoadMessage(kMsgMateIn) + " " + std::to_string(distance);
 }
 
 void TEngineSession::ShowUnreadableScore() {

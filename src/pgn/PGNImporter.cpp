@@ -9,6 +9,7 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/platform/Utf8.h"
 #include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
@@ -27,9 +28,8 @@ std::string ThreeDigits(int32_t number) {
     return number < 0 ? "-" + digits : digits;
 }
 
-std::string CutName(std::string name) {
-    if (name.size() > std::size_t(kMaxNameLength)) name.resize(std::size_t(kMaxNameLength));
-    return name;
+std::string CutName(const std::string& name) {
+    return CutUtf8(name, kMaxNameLength);
 }
 
 // Writes a whole file; the errno of the first failure, 0 when written.
@@ -87,7 +87,7 @@ std::string TPGNImporter::PositionName(const TPGNImportOptions& options, const T
         std::string digits = ThreeDigits(number);
         std::string prefix = options.itsSequentialName;
         std::size_t room = std::size_t(kMaxNameLength) - 1 - std::min(digits.size(), std::size_t(40));
-        if (prefix.size() > room) prefix.resize(room);
+        prefix = CutUtf8(prefix, room);
         return CutName(prefix + "-" + digits);
     }
     case TNamingStyle::kWhite: return CutName(header.itsWhite);
@@ -324,7 +324,7 @@ void TPGNImporter::NameStartPosition() {
             std::string base = name;
             for (int k = 2;; ++k) {
                 std::string suffix = "(" + std::to_string(k) + ")";
-                name = base.substr(0, std::size_t(kMaxNameLength) - suffix.size()) + suffix;
+                name = CutUtf8(base, std::size_t(kMaxNameLength) - suffix.size()) + suffix;
                 if (!itsBook->ThisBoardNameExists(name)) break;
             }
         }

@@ -8,6 +8,7 @@
 #include "src/platform/File.h"
 #include "src/platform/Folders.h"
 #include "src/platform/SettingsStore.h"
+#include "src/platform/Utf8.h"
 #include "src/services/MessageNumbers.h"
 #include "src/services/StringTable.h"
 
@@ -81,21 +82,6 @@ char FirstLetter(int number) {
     return text.empty() ? ' ' : text.front();
 }
 
-// Length of the longest prefix of value within maxLength bytes that does not end inside a UTF-8
-// character.
-size_t CutLength(std::string_view value, size_t maxLength) {
-    if (value.size() <= maxLength) return value.size();
-    size_t length = maxLength;
-    // Step back over continuation bytes (10xxxxxx) to the start of the character that was cut.
-    size_t back = 0;
-    while (length > 0 && back < 3 && (static_cast<uint8_t>(value[length]) & 0xC0) == 0x80) {
-        --length;
-        ++back;
-    }
-    if ((static_cast<uint8_t>(value[length]) & 0xC0) == 0x80) return maxLength; // not UTF-8 after all
-    return length;
-}
-
 [[noreturn]] void RaiseStoreError(const char* what, int code) {
     throw EMarvekError(std::string(what) + " \"" + SettingsValuePath() + "\": " + std::strerror(code));
 }
@@ -151,7 +137,7 @@ std::string TSettings::Text(size_t offset, size_t maxLength) const {
 
 void TSettings::SetText(size_t offset, size_t maxLength, std::string_view value) {
     MARVEK_ASSERT(offset + 1 + maxLength <= kSize && maxLength <= 255);
-    size_t length = CutLength(value, maxLength);
+    size_t length = Utf8CutLength(value, maxLength);
     itsBytes[offset] = static_cast<uint8_t>(length);
     std::memcpy(&itsBytes[offset + 1], value.data(), length);
     std::fill(itsBytes.begin() + static_cast<std::ptrdiff_t>(offset + 1 + length),

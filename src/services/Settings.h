@@ -28,6 +28,15 @@ namespace marvek {
 inline constexpr int32_t kMinInt32 = std::numeric_limits<int32_t>::min();
 inline constexpr int32_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
+// The settings record keeps a colour as red + 256 * green + 65536 * blue; drawing wants 0xRRGGBB.
+constexpr std::uint32_t RgbOfStoredColour(int32_t stored) {
+    const auto value = static_cast<std::uint32_t>(stored);
+    return (value & 0xFFu) << 16 | (value & 0xFF00u) | (value >> 16 & 0xFFu);
+}
+constexpr int32_t StoredColourOfRgb(std::uint32_t rgb) {
+    return static_cast<int32_t>((rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu));
+}
+
 class TSettings {
 public:
     static constexpr size_t kSize = 7036;

@@ -468,6 +468,16 @@ TEST_F(Book2Test, NamesAreExactPositionsAndStepInKeyOrder) {
     ASSERT_TRUE(itsBook.PreviousBoardName(walk));
     EXPECT_EQ(walk, "Twin");
     EXPECT_FALSE(itsBook.PreviousBoardName(walk));
+
+    // A cut never splits a character: 39 letters and "é" (2 bytes) and more keep 41 bytes whole;
+    // one letter more and the "é" would straddle the limit, so it goes.
+    const std::string accented = std::string(39, 'a') + "\xC3\xA9" + "xyz";
+    itsBook.UpdateBoardName(testsupport::PackedFromFen("4k3/8/8/8/8/8/8/3K4 w - -"), accented);
+    EXPECT_TRUE(itsBook.ThisBoardNameExists(accented.substr(0, 41)));
+    const std::string straddling = std::string(40, 'b') + "\xC3\xA9";
+    itsBook.UpdateBoardName(testsupport::PackedFromFen("4k3/8/8/8/8/8/8/2K5 w - -"), straddling);
+    EXPECT_TRUE(itsBook.GetNameForThisBoard(testsupport::PackedFromFen("4k3/8/8/8/8/8/8/2K5 w - -"), name));
+    EXPECT_EQ(name, std::string(40, 'b'));
 }
 
 TEST_F(Book2Test, VerifyListsAStoredBoardWithoutKingsAsAFault) {

@@ -1,4 +1,4 @@
-// The candidate list: display texts, sorting, the candidate limit and the candidate edits.
+// The candidate list: its rows, sorting, the candidate limit and the candidate edits.
 #include "tests/bookwindow/BookWindowFixture.h"
 
 #include "src/book/RichTextBuffer.h"
@@ -53,8 +53,9 @@ TEST_F(BookWindowCandidatesTest, DisplayTextsShowTheTargets) {
     WriteTarget("g3", 11, 65535, -40);
     Window().Activate();
     EXPECT_EQ(itsView.itsCandidates,
-              (std::vector<std::string>{"e4,i0Z+15C,", "d4!, 1Z C,", "c4!?,g>50000Z+0C,", "Nf3, 1Z C,",
-                                        "g3, >65535Z-40C,"}));
+              (std::vector<std::string>{"e4 rate 0 count 0 +15", "d4! rate 9 count 1 none",
+                                        "c4!? rate 10 count 50000 +0", "Nf3 rate 9 count 1 none",
+                                        "g3 rate 11 count 65535 -40"}));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"No target position after",
                                                  "An unsupported Informant code was discovered."}));
 
@@ -71,10 +72,12 @@ TEST_F(BookWindowCandidatesTest, DisplayTextsShowTheTargets) {
 
     // Colour marks follow the assessment.
     Window().SetHighlightedCandidate(0);
-    for (int colour : {2, 0, 1}) Window().ToggleCandidateMark(colour);
-    EXPECT_EQ(itsView.itsCandidates[0], "e4,i0Z+15Cabc,");
-    Window().ToggleCandidateMark(1);
-    EXPECT_EQ(itsView.itsCandidates[0], "e4,i0Z+15Cac,");
+    for (TCandidateColour colour :
+         {TCandidateColour::kRed, TCandidateColour::kGreen, TCandidateColour::kYellow})
+        Window().ToggleCandidateMark(colour);
+    EXPECT_EQ(itsView.itsCandidates[0], "e4 rate 0 count 0 +15 gyr");
+    Window().ToggleCandidateMark(TCandidateColour::kYellow);
+    EXPECT_EQ(itsView.itsCandidates[0], "e4 rate 0 count 0 +15 gr");
     EXPECT_EQ(itsView.itsHighlighted, 0);
 }
 
@@ -164,7 +167,7 @@ TEST_F(BookWindowCandidatesTest, MovingAndDeletingCandidates) {
     Window().SetHighlightedCandidate(-1);
     Window().DeleteCandidate();
     Window().MoveCandidateUp();
-    Window().ToggleCandidateMark(0);
+    Window().ToggleCandidateMark(TCandidateColour::kGreen);
     Window().SetHighlightedCandidate(0);
     Window().MoveCandidateUp();
     Window().SetHighlightedCandidate(2);
@@ -200,15 +203,15 @@ TEST_F(BookWindowCandidatesTest, ASymbolWithNoCandidateHighlightedMarksTheLastMo
     EXPECT_EQ(Window().LineMoveText(2), "e5!,");
     EXPECT_EQ(itsView.itsGrid[0][1], "e5!");
     Window().BackOnePly();
-    EXPECT_EQ(itsView.itsCandidates[0].substr(0, 4), "e5!,");
+    EXPECT_EQ(itsView.itsRows[0].MoveText(), "e5!");
 
     // A highlighted candidate takes the symbol itself.
     Window().SetEvaluationSymbol(kSymbolBlunder);
-    EXPECT_EQ(itsView.itsCandidates[0].substr(0, 5), "e5??,");
+    EXPECT_EQ(itsView.itsRows[0].MoveText(), "e5??");
     EXPECT_EQ(itsView.itsHighlighted, 0);
     Window().BackToStart();
     Window().ForwardOnePly();
-    EXPECT_EQ(itsView.itsCandidates[0].substr(0, 5), "e5??,");
+    EXPECT_EQ(itsView.itsRows[0].MoveText(), "e5??");
 }
 
 TEST_F(BookWindowCandidatesTest, AssessmentsOfThePositionAreKept) {
@@ -281,7 +284,7 @@ TEST(BookWindowLinksTest, InGameIndicatorAndEngineCommands) {
     window.SetView(&view);
     window.SetGameLink(&links);
     window.SetEngineLink(&links);
-    window.OpenBook(folder / "Book", true, false, false);
+    window.OpenBook(folder / "Book", {.itsNew = true});
 
     // The engine's move and line are played as typed moves.
     window.PlayEnginesMove();
@@ -294,10 +297,10 @@ TEST(BookWindowLinksTest, InGameIndicatorAndEngineCommands) {
     // "G" marks the candidates that continue the game along the line.
     links.itsGame = {{13, 33, 0, kSymbolNone}, {63, 43, 0, kSymbolNone}}; // d4 d5
     window.BackToStart();
-    EXPECT_EQ(view.itsCandidates, std::vector<std::string>{"d4, 1Z C,G"});
+    EXPECT_EQ(view.itsCandidates, std::vector<std::string>{"d4 rate 9 count 1 none G"});
     window.ForwardOnePly();
     window.ForwardOnePly();
-    EXPECT_EQ(view.itsCandidates, std::vector<std::string>{"c4, 1Z C,"});
+    EXPECT_EQ(view.itsCandidates, std::vector<std::string>{"c4 rate 9 count 1 none"});
 
     // A usable score becomes the assessment; a mate score does not.
     links.itsAnalyses = {{25, "c4 e6", "Fish", true, 1234}, {10000, "c4", "Fairy", false, 0}};

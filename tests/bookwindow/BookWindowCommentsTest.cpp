@@ -43,10 +43,10 @@ TEST_F(BookWindowCommentsTest, ACommentIsSavedWhenTheCommentWindowLosesTheFocus)
 
 TEST_F(BookWindowCommentsTest, MarksFromTheDiagramAreKeptOnceAndDrawnInListOrder) {
     const TSquare e4 = 34, d5 = 43;
-    Window().DiagramMarkAction(2, e4);
-    Window().DiagramMarkAction(2, e4);
-    Window().DiagramMarkAction(3, e4);
-    Window().DiagramMarkAction(2, d5);
+    Window().DiagramMarkAction(TDiagramMarkAction::kDrawDot, e4);
+    Window().DiagramMarkAction(TDiagramMarkAction::kDrawDot, e4);
+    Window().DiagramMarkAction(TDiagramMarkAction::kDrawCross, e4);
+    Window().DiagramMarkAction(TDiagramMarkAction::kDrawDot, d5);
     EXPECT_EQ(Window().CurrentRecord().ScriptList(), (std::vector<std::string>{"dde4", "dxe4", "ddd5"}));
     EXPECT_TRUE(Window().RecordDirty());
     EXPECT_EQ(itsView.itsMarks.Mark(e4), kCrossMark) << "the later line wins";
@@ -58,10 +58,10 @@ TEST_F(BookWindowCommentsTest, MarksFromTheDiagramAreKeptOnceAndDrawnInListOrder
     EXPECT_EQ(Window().CurrentRecord().ScriptList(), (std::vector<std::string>{"dde4", "dxe4", "ddd5"}));
     EXPECT_EQ(itsView.itsMarks.Mark(d5), kDotMark);
 
-    Window().DiagramMarkAction(0, e4);
+    Window().DiagramMarkAction(TDiagramMarkAction::kRemoveMark, e4);
     EXPECT_EQ(Window().CurrentRecord().ScriptList(), std::vector<std::string>{"ddd5"});
     EXPECT_EQ(itsView.itsMarks.Mark(e4), kNoMark);
-    Window().DiagramMarkAction(1, e4);
+    Window().DiagramMarkAction(TDiagramMarkAction::kRemoveAllMarks, e4);
     EXPECT_TRUE(Window().CurrentRecord().ScriptList().empty());
     EXPECT_FALSE(itsView.itsMarks.Any());
 }
@@ -86,7 +86,7 @@ TEST_F(BookWindowCommentsTest, AReadOnlyBookIsNeverWritten) {
     Type("d4 d5");
     Window().Comment().AppendLine("Not kept.");
     Window().CommentFocusLost();
-    Window().DiagramMarkAction(2, 34);
+    Window().DiagramMarkAction(TDiagramMarkAction::kDrawDot, 34);
     Window().SetOwnRate(1);
     Window().SetEvaluationSymbol(kSymbolGood);
     EXPECT_EQ(Texts().back(), "This book was opened \"read only.\"");

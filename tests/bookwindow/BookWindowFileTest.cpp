@@ -191,7 +191,7 @@ TEST_F(BookWindowFileTest, AboutThisBookCountsOverEveryPositionFile) {
 
     itsWindow.reset();
     itsWindow = std::make_unique<TBookWindow>();
-    itsWindow->OpenBook(Path(), false, true, true);
+    itsWindow->OpenBook(Path(), {.itsSafeSave = true, .itsReadOnly = true});
     EXPECT_TRUE(itsWindow->Statistics().itsReadOnly);
     EXPECT_TRUE(itsWindow->Statistics().itsDatabaseSafety);
 }

@@ -15,9 +15,26 @@
 
 namespace marvek::test {
 
+// A candidate row in one line for comparing: "Nf3!? rate 3 count 12 +35 gyr G" (marks and the
+// in-game "G" only when set, "none" for no assessment).
+inline std::string RowSummary(const TCandidateRow& row) {
+    std::string text =
+        row.MoveText() + " rate " + std::to_string(row.itsRate) + " count " + std::to_string(row.itsCount) +
+        " " + (row.itsAssessment == kNoAssessment ? "none" : CandidateAssessmentText(row.itsAssessment));
+    const std::string marks =
+        std::string(row.itsGreen ? "g" : "") + (row.itsYellow ? "y" : "") + (row.itsRed ? "r" : "");
+    if (!marks.empty()) text += " " + marks;
+    if (row.itsInGame) text += " G";
+    return text;
+}
+
 class TRecordingBookView : public TBookWindowView {
 public:
-    void ShowCandidates(const std::vector<std::string>& texts) override { itsCandidates = texts; }
+    void ShowCandidates(const std::vector<TCandidateRow>& rows) override {
+        itsRows = rows;
+        itsCandidates.clear();
+        for (const TCandidateRow& row : rows) itsCandidates.push_back(RowSummary(row));
+    }
     void HighlightCandidate(int index) override { itsHighlighted = index; }
     void ShowGrid(const std::vector<TGridRow>& rows, int row, int column, int topRow) override {
         itsGrid = rows;
@@ -44,6 +61,8 @@ public:
     void StartDelayedRefresh() override { itsTimerRunning = true; }
     void StopDelayedRefresh() override { itsTimerRunning = false; }
 
+    std::vector<TCandidateRow> itsRows;
+    // The rows as RowSummary writes them.
     std::vector<std::string> itsCandidates;
     int itsHighlighted = -1;
     std::vector<TGridRow> itsGrid;
@@ -75,7 +94,7 @@ protected:
     void OpenWindow(bool isNew, bool readOnly) {
         itsWindow = std::make_unique<TBookWindow>();
         itsWindow->SetView(&itsView);
-        itsWindow->OpenBook(Path(), isNew, false, readOnly);
+        itsWindow->OpenBook(Path(), {.itsNew = isNew, .itsReadOnly = readOnly});
     }
     void Reopen(bool readOnly = false) {
         itsWindow.reset();
@@ -92,10 +111,10 @@ protected:
         for (const auto& shown : itsUi.itsShown) texts.push_back(shown.itsText);
         return texts;
     }
-    // The move texts of the candidates, up to the first ",".
+    // The move texts of the candidates, with their symbols.
     std::vector<std::string> Moves() const {
         std::vector<std::string> moves;
-        for (const std::string& text : itsView.itsCandidates) moves.push_back(text.substr(0, text.find(',')));
+        for (const TCandidateRow& row : itsView.itsRows) moves.push_back(row.MoveText());
         return moves;
     }
     TBookWindow& Window() { return *itsWindow; }

@@ -80,6 +80,19 @@ TEST_F(BookWindowNamesTest, NextAndPreviousWalkTheNamesAndStopAtEitherEnd) {
     }
 }
 
+TEST_F(BookWindowNamesTest, ANameOfFullLengthIsSteppedPastNotFoundAgain) {
+    const std::string longest = "M" + std::string(kMaxNameLength - 1, 'm');
+    Book().UpdateBoardName(PositionAfter("e4"), "Alpha");
+    Book().UpdateBoardName(PositionAfter("e4 c5"), longest);
+    Book().UpdateBoardName(PositionAfter("d4"), "Zulu");
+    std::vector<std::string> walked;
+    for (int i = 0; i < 3; ++i) {
+        Window().JumpToNext();
+        walked.push_back(Window().JumpName());
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Alpha", longest, "Zulu"}));
+}
+
 TEST_F(BookWindowNamesTest, AnEmptyJumpNameStartsFromTheNameOfTheLineStart) {
     NameThree();
     Book().UpdateBoardName(StartPosition(), "Bravissimo"); // between Alpha and Bravo

@@ -26,7 +26,7 @@ TEST_F(BookWindowPreferencesTest, TheViewHearsOfNewLettersBeforeTheListIsRebuilt
     EXPECT_EQ(view.itsChanges, 1);
     EXPECT_TRUE(view.itsCandidatesAtChange.empty());
     ASSERT_EQ(view.itsCandidates.size(), 1u);
-    EXPECT_EQ(view.itsCandidates[0].substr(0, 4), "Sf3,");
+    EXPECT_EQ(view.itsRows[0].MoveText(), "Sf3");
     Window().SetView(nullptr);
 }
 

@@ -36,12 +36,12 @@ TEST_F(BookWindowTest, ANewBookReplacesTheOldOneAndHoldsTheStartPosition) {
     // An old book of the name, with its saved line.
     {
         TBookWindow old;
-        old.OpenBook(Path(), true, false, false);
+        old.OpenBook(Path(), {.itsNew = true});
     }
     testsupport::WriteWholeFile(Path() + ".2B1", "line");
     testsupport::WriteWholeFile(Path() + ".2B2", "start");
 
-    itsWindow.OpenBook(Path(), true, true, false);
+    itsWindow.OpenBook(Path(), {.itsNew = true, .itsSafeSave = true});
     EXPECT_TRUE(itsWindow.BookOpen());
     EXPECT_EQ(itsWindow.BookName(), Path());
     EXPECT_EQ(itsWindow.Caption(), "Book");
@@ -64,37 +64,37 @@ TEST_F(BookWindowTest, ANewBookReplacesTheOldOneAndHoldsTheStartPosition) {
 TEST_F(BookWindowTest, AReadOnlyBookLeavesItsTrainingCountsAlone) {
     TBook2 book;
     ASSERT_TRUE(book.Create(Path()));
-    itsWindow.OpenBook(Path(), false, false, true);
+    itsWindow.OpenBook(Path(), {.itsReadOnly = true});
     EXPECT_TRUE(itsWindow.ReadOnly());
     EXPECT_EQ(itsWindow.PositionCount(), 0);
     EXPECT_FALSE(FileExists(Path() + "." + TBookTrainingDatabase::kDataExtension));
 
     // Opened again for writing, the window closes the first book and opens the counts.
-    itsWindow.OpenBook(Path(), false, false, false);
+    itsWindow.OpenBook(Path(), {});
     EXPECT_FALSE(itsWindow.ReadOnly());
     EXPECT_TRUE(FileExists(Path() + "." + TBookTrainingDatabase::kDataExtension));
 }
 
 TEST_F(BookWindowTest, AFailedOpenLeavesNoBookAndARebuildRepairs) {
-    itsWindow.OpenBook(Path(), true, false, false);
+    itsWindow.OpenBook(Path(), {.itsNew = true});
     itsWindow.CloseBook();
     RemoveFile(Path() + ".2MX");
     RemoveFile(Path() + ".2JX");
 
-    itsWindow.OpenBook(Path("Other"), true, false, false);
-    EXPECT_THROW(itsWindow.OpenBook(Path(), false, false, false), EDatabaseProblem);
+    itsWindow.OpenBook(Path("Other"), {.itsNew = true});
+    EXPECT_THROW(itsWindow.OpenBook(Path(), {}), EDatabaseProblem);
     EXPECT_FALSE(itsWindow.BookOpen());
     EXPECT_EQ(itsWindow.BookName(), "");
-    EXPECT_THROW(itsWindow.OpenBook(Path("Missing"), false, false, false), EDatabaseProblem);
+    EXPECT_THROW(itsWindow.OpenBook(Path("Missing"), {}), EDatabaseProblem);
 
-    itsWindow.OpenBook(Path(), false, false, false, true);
+    itsWindow.OpenBook(Path(), {.itsRebuild = true});
     EXPECT_EQ(itsWindow.PositionCount(), 1);
 }
 
 TEST_F(BookWindowTest, ABookThatCannotBeCreatedRaises) {
     // A folder in the way of the data file.
     ASSERT_EQ(CreateFolder(Path() + ".2MD"), 0);
-    EXPECT_THROW(itsWindow.OpenBook(Path(), true, false, false), EDatabaseProblem);
+    EXPECT_THROW(itsWindow.OpenBook(Path(), {.itsNew = true}), EDatabaseProblem);
     EXPECT_FALSE(itsWindow.BookOpen());
     EXPECT_FALSE(itsUi.itsShown.empty());
 }

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         itsWindow = std::make_unique<TBookWindow>();
         itsForm = std::make_unique<TAnsweredBookWindowForm>(*itsWindow);
-        itsWindow->OpenBook(itsFolder / "Small", true, false, false);
+        itsWindow->OpenBook(itsFolder / "Small", {.itsNew = true});
         // A few openings, each typed from the start.
         for (const char* line :
              {"e4 e5 Nf3 Nc6 Bb5", "e4 c5 Nf3 d6", "d4 d5 c4 e6", "d4 Nf6 c4 g6", "c4 e5"}) {
@@ -82,7 +82,7 @@ protected:
     QStringList Candidates() const {
         QStringList moves;
         for (int i = 0; i < itsForm->CandidateList()->count(); ++i)
-            moves << itsForm->CandidateList()->item(i)->text().section(',', 0, 0);
+            moves << itsForm->CandidateList()->item(i)->text();
         return moves;
     }
 
@@ -99,7 +99,15 @@ TEST(CandidateDelegateTest, LaysOutEachPartFromTheRightEdge) {
     delegate.SetBlackToMove(true);
     delegate.SetUseFigurines(true);
     const QRect rect(0, 0, 300, 30);
-    const TCandidatePaintParts parts = delegate.Layout(rect, "Nf3!?,l>51234Z-35Cabc,G", QFont());
+    TCandidateRow row;
+    row.itsNotation = "Nf3";
+    row.itsSymbol = kSymbolInteresting;
+    row.itsRate = 3;
+    row.itsCount = 51234;
+    row.itsAssessment = -35;
+    row.itsGreen = row.itsYellow = row.itsRed = true;
+    row.itsInGame = true;
+    const TCandidatePaintParts parts = delegate.Layout(rect, row);
     EXPECT_EQ(parts.itsMove, QString::fromUtf16(u"...\u2658f3!?"));
     EXPECT_EQ(parts.itsMoveRect.topLeft(), QPoint(4, 2));
     EXPECT_EQ(parts.itsRate, "=");
@@ -118,7 +126,10 @@ TEST(CandidateDelegateTest, LaysOutEachPartFromTheRightEdge) {
     // Counts 0 and 1, no rate, no marks and no "G" leave their places empty.
     delegate.SetBlackToMove(false);
     delegate.SetUseFigurines(false);
-    const TCandidatePaintParts plain = delegate.Layout(rect, "Nf3, 1Z C,", QFont());
+    TCandidateRow plainRow;
+    plainRow.itsNotation = "Nf3";
+    plainRow.itsCount = 1;
+    const TCandidatePaintParts plain = delegate.Layout(rect, plainRow);
     EXPECT_EQ(plain.itsMove, "Nf3");
     EXPECT_TRUE(plain.itsRateRect.isNull());
     EXPECT_TRUE(plain.itsCountRect.isNull());
@@ -128,26 +139,48 @@ TEST(CandidateDelegateTest, LaysOutEachPartFromTheRightEdge) {
 }
 
 TEST(CandidateDelegateTest, PaintsTheMarkBoxesInTheirColours) {
+    // Rows: notation, symbol, rate, count, assessment, green, yellow, red, in game.
+    auto row = [](const char* notation, TSymbolCode symbol, int rate, int count, int assessment, bool green,
+                  bool yellow, bool red, bool inGame) {
+        TCandidateRow r;
+        r.itsNotation = notation;
+        r.itsSymbol = symbol;
+        r.itsRate = rate;
+        r.itsCount = count;
+        r.itsAssessment = assessment;
+        r.itsGreen = green;
+        r.itsYellow = yellow;
+        r.itsRed = red;
+        r.itsInGame = inGame;
+        return r;
+    };
+    std::vector<TCandidateRow> rows = {row("e4", kSymbolNone, 3, 3, 20, true, true, true, true)};
     QListWidget list;
     auto* delegate = new TCandidateDelegate(&list);
     list.setItemDelegate(delegate);
-    list.addItem("e4,l3Z+20Cabc,G");
+    delegate->SetRows(rows);
+    list.addItem("e4");
     list.resize(300, 100);
     list.show();
     QCoreApplication::processEvents();
-    const QRect row = list.visualItemRect(list.item(0));
-    EXPECT_EQ(row.height(), TCandidateDelegate::LineHeight(list.font()));
+    const QRect rect = list.visualItemRect(list.item(0));
+    EXPECT_EQ(rect.height(), TCandidateDelegate::LineHeight(list.font()));
     const QImage image = list.viewport()->grab().toImage();
-    const int x = row.right() + 1 - 104;
-    const int third = row.height() / 3;
-    EXPECT_EQ(image.pixel(x, row.top() + third / 2) & 0xFFFFFF, 0x008000u);
-    EXPECT_EQ(image.pixel(x, row.top() + third + third / 2) & 0xFFFFFF, 0xFFFF00u);
-    EXPECT_EQ(image.pixel(x, row.top() + 2 * third + third / 2) & 0xFFFFFF, 0xFF0000u);
+    const int x = rect.right() + 1 - 104;
+    const int third = rect.height() / 3;
+    EXPECT_EQ(image.pixel(x, rect.top() + third / 2) & 0xFFFFFF, 0x008000u);
+    EXPECT_EQ(image.pixel(x, rect.top() + third + third / 2) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(image.pixel(x, rect.top() + 2 * third + third / 2) & 0xFFFFFF, 0xFF0000u);
 
     // Every kind of line, for looking at.
-    for (const char* text : {"Nf3!?,i0Z+0C,", "d4, 2Z-35Cb,", "O-O-O??,q>51234Z+1200Cabc,G", "exd5,g17Z Cc,"})
-        list.addItem(text);
-    list.resize(360, 200);
+    rows.push_back(row("Nf3", kSymbolInteresting, 0, 0, 0, false, false, false, false));
+    rows.push_back(row("d4", kSymbolNone, kRateNone, 2, -35, false, true, false, false));
+    rows.push_back(row("O-O-O", kSymbolBlunder, 8, 51234, 1200, true, true, true, true));
+    rows.push_back(row("exd5", kSymbolNone, kRateSpecial, 17, kNoAssessment, false, false, true, false));
+    rows.push_back(row("c4", kSymbolNone, 2, 5, 15, false, false, false, false));
+    delegate->SetRows(rows);
+    for (std::size_t i = 1; i < rows.size(); ++i) list.addItem(QString::fromStdString(rows[i].MoveText()));
+    list.resize(360, 220);
     testsupport::SaveScreenshot(list, "CandidateLines");
 }
 
@@ -346,9 +379,9 @@ TEST_F(BookWindowFormTest, Screenshots) {
         itsWindow->BackOnePly();
     }
     itsWindow->SetHighlightedCandidate(1);
-    itsWindow->ToggleCandidateMark(0);
-    itsWindow->ToggleCandidateMark(2);
-    itsWindow->SetEvaluationSymbol(3);
+    itsWindow->ToggleCandidateMark(TCandidateColour::kGreen);
+    itsWindow->ToggleCandidateMark(TCandidateColour::kRed);
+    itsWindow->SetEvaluationSymbol(kSymbolInteresting);
     QCoreApplication::processEvents();
     EXPECT_EQ(itsForm->CandidateList()->count(), 14);
     testsupport::SaveScreenshot(*itsForm, "BookWindowLongList");

@@ -147,7 +147,7 @@ TEST(BookWindowNameCommandsTest, MenuRowsCarryTheirKeysAndWhiteAtBottomTurnsTheB
     {
         TBookWindow window;
         TBookWindowForm form(window);
-        window.OpenBook(folder / "Book", true, false, false);
+        window.OpenBook(folder / "Book", {.itsNew = true});
         EXPECT_NE(window.Dialogs(), nullptr);
         const std::pair<const char*, const char*> keys[] = {{"JumpToPositionItem", "Alt+J"},
                                                             {"JumpToNextItem", "F3"},

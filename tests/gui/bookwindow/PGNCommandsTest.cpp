@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         itsWindow = std::make_unique<TBookWindow>();
         itsForm = std::make_unique<TBookWindowForm>(*itsWindow);
-        itsWindow->OpenBook(itsFolder / "Book", true, false, false);
+        itsWindow->OpenBook(itsFolder / "Book", {.itsNew = true});
         itsCommands = std::make_unique<TAnsweredPGNCommands>(*itsWindow, itsForm.get());
     }
     // The candidates of the position after the moves, with their marks as "g", "y", "r".
@@ -86,12 +86,9 @@ protected:
         std::string move;
         while (line >> move) itsWindow->EnterTypedMove(move);
         std::vector<std::string> out;
-        const TPositionRecord& record = itsWindow->CurrentRecord();
-        for (int i = 0; i < record.CandidateCount(); ++i) {
-            const TCandidate& c = record.Candidate(i);
-            out.push_back(c.itsNotation.substr(0, c.itsNotation.find(',')) + (c.itsGreen ? "g" : "") +
-                          (c.itsYellow ? "y" : "") + (c.itsRed ? "r" : ""));
-        }
+        for (const TCandidateRow& c : itsWindow->CandidateRows())
+            out.push_back(c.MoveText() + (c.itsGreen ? "g" : "") + (c.itsYellow ? "y" : "") +
+                          (c.itsRed ? "r" : ""));
         return out;
     }
 
