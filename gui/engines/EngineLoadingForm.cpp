@@ -1,11 +1,13 @@
 // The engine loading form: which engine, how it is reached, and that it is loading.
 #include "gui/engines/EngineLoadingForm.h"
 
-#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "src/services/StringTable.h"
+#include "gui/services/Texts.h"
+#include "src/services/MessageNumbers.h"
 
 namespace marvek::gui {
 
@@ -26,24 +28,30 @@ TEngineLoadingForm::TEngineLoadingForm(QWidget* parent)
     itsEngineName->setObjectName("EngineNameLabel");
     itsConnection->setObjectName("ConnectionLabel");
     itsStatus->setObjectName("StatusLabel");
+    itsCancel = new QPushButton(Text(kMsgCancel), this);
+    itsCancel->setObjectName("CancelButton");
+    itsCancel->setAccessibleName(Text(kMsgCancel));
+    connect(itsCancel, &QPushButton::clicked, this, &TEngineLoadingForm::CancelClicked);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(itsCancel);
+    layout->addLayout(buttons);
     setMinimumWidth(320);
 }
 
 void TEngineLoadingForm::ShowLoading(const std::string& path, const std::string& engineName) {
-    setWindowTitle(QString::fromStdString(LoadMessage(610)));
+    setWindowTitle(Text(kMsgAnalystEngine));
     itsFile->setText(QString::fromStdString(path));
     itsEngineName->setText(QString::fromStdString(engineName));
-    itsConnection->setText(QString::fromStdString(LoadMessage(1728)));
+    itsConnection->setText(Text(kMsgConnectingViaPipes));
     itsStatus->clear();
     if (parentWidget() != nullptr) {
         const QRect area = parentWidget()->window()->geometry();
         adjustSize();
         move(area.center() - rect().center());
     }
+    itsStatus->setText(Text(kMsgLoadingEngine));
     show();
-    itsStatus->setText(QString::fromStdString(LoadMessage(630)));
-    // The start blocks the event loop for up to two seconds: draw the form first.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace marvek::gui

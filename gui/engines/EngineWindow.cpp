@@ -14,20 +14,18 @@
 #include <QVBoxLayout>
 
 #include "gui/engines/EngineLoadingForm.h"
+#include "gui/services/Texts.h"
 #include "src/engines/EngineSettings.h"
 #include "src/engines/UciSession.h"
 #include "src/engines/WinboardSession.h"
 #include "src/services/CommandGuard.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
 
 namespace marvek::gui {
 
 namespace {
-
-QString Text(int number) {
-    return QString::fromStdString(LoadMessage(number));
-}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -74,9 +72,6 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name, int lines) {
 } // namespace
 
 QString RateSignText(const std::string& glyph) {
-    // Many fonts lack the slight-advantage signs; the usual "+=" and "=+" read the same.
-    if (glyph == "k") return QStringLiteral("+=");
-    if (glyph == "o") return QStringLiteral("=+");
     return QString::fromStdString(RateSign(glyph));
 }
 
@@ -88,6 +83,8 @@ TEngineWindow::TEngineWindow(TSettings& settings, std::unique_ptr<TEngineSession
     setAttribute(Qt::WA_ShowWithoutActivating);
     itsLoadingForm = new TEngineLoadingForm(parent != nullptr ? parent : this);
     itsRunner->SetLoadingObserver([this](bool loading) { ShowLoading(loading); });
+    connect(itsLoadingForm, &TEngineLoadingForm::CancelClicked, this,
+            [this] { RunCommand([this] { itsRunner->CancelStart(); }); });
     MakeControls();
     LoadTexts();
 
@@ -238,22 +235,22 @@ void TEngineWindow::MakeControls() {
 }
 
 void TEngineWindow::LoadTexts() {
-    itsNodesCaption->setText(Text(621));
-    itsNodesPerSecondCaption->setText(Text(622));
-    itsSecondsCaption->setText(Text(623));
-    itsDepthCaption->setText(Text(624));
-    itsNodes->setToolTip(Text(621));
-    itsNodesPerSecond->setToolTip(Text(622));
-    itsSeconds->setToolTip(Text(623));
-    itsDepth->setToolTip(Text(624));
-    itsHideButton->setText(Text(648));
-    itsSendButton->setText(Text(650));
-    itsProgramNameCaption->setText(Text(649));
-    itsAuthorCaption->setText(Text(1724));
-    itsNicknameCaption->setText(Text(1725));
-    itsAppendNodeCount->setText(Text(652));
-    itsResetButton->setText(Text(1723));
-    itsVersionCaption->setText(Text(651));
+    itsNodesCaption->setText(Text(kMsgNodes));
+    itsNodesPerSecondCaption->setText(Text(kMsgNodesPerSecond));
+    itsSecondsCaption->setText(Text(kMsgSeconds));
+    itsDepthCaption->setText(Text(kMsgDepth));
+    itsNodes->setToolTip(Text(kMsgNodes));
+    itsNodesPerSecond->setToolTip(Text(kMsgNodesPerSecond));
+    itsSeconds->setToolTip(Text(kMsgSeconds));
+    itsDepth->setToolTip(Text(kMsgDepth));
+    itsHideButton->setText(Text(kMsgHideWindow));
+    itsSendButton->setText(Text(kMsgSend));
+    itsProgramNameCaption->setText(Text(kMsgEngineName));
+    itsAuthorCaption->setText(Text(kMsgAuthor));
+    itsNicknameCaption->setText(Text(kMsgNickname));
+    itsAppendNodeCount->setText(Text(kMsgAppendNodeCount));
+    itsResetButton->setText(Text(kMsgReset));
+    itsVersionCaption->setText(Text(kMsgVersion));
     itsResetButton->setVisible(IsUci());
     itsVersionCaption->setVisible(!IsUci());
     itsVersion->setVisible(!IsUci());
@@ -284,7 +281,8 @@ void TEngineWindow::SetNickname(const std::string& nickname) {
 
 void TEngineWindow::Redraw() {
     const TEngineDisplay& display = itsSession->Display();
-    const QString title = display.itsCaption.empty() ? Text(IsUci() ? 1726 : 1727) : Q(display.itsCaption);
+    const QString title = display.itsCaption.empty() ? Text(IsUci() ? kMsgUciEngine : kMsgWinboardEngine)
+                                                     : Q(display.itsCaption);
     if (windowTitle() != title) setWindowTitle(title);
     const QString sign = RateSignText(display.itsRateGlyph);
     if (itsRateSign->text() != sign) itsRateSign->setText(sign);
@@ -304,15 +302,18 @@ void TEngineWindow::Redraw() {
 }
 
 void TEngineWindow::PollTick() {
-    if (!itsRunner->IsEngineRunning()) return;
+    if (!itsRunner->IsEngineRunning() && !itsRunner->IsStarting()) return;
     itsRunner->Poll();
     Redraw();
 }
 
 void TEngineWindow::ShowLoading(bool loading) {
+    // A start is read in short ticks so the engine answers without a noticeable wait.
+    if (itsPollTimer != nullptr) itsPollTimer->setInterval(loading ? kStartPollIntervalMs : kPollIntervalMs);
     if (loading) {
         Redraw();
-        itsLoadingForm->ShowLoading(itsRunner->Path(), LoadMessage(IsUci() ? 1726 : 1727));
+        itsLoadingForm->ShowLoading(itsRunner->Path(),
+                                    LoadMessage(IsUci() ? kMsgUciEngine : kMsgWinboardEngine));
     } else {
         itsLoadingForm->hide();
         Redraw();

@@ -31,6 +31,7 @@ class TEngineWindow : public QWidget {
 public:
     // How often the engine's pipe is looked at.
     static constexpr int kPollIntervalMs = 400;
+    static constexpr int kStartPollIntervalMs = 50;
 
     ~TEngineWindow() override;
 

@@ -6,9 +6,21 @@
 
 namespace marvek {
 
+TEngineButton::TEngineButton(TEngineButtonHost& host, TEngineRunner& uci, TEngineRunner& winboard)
+    : itsHost(host), itsUci(uci), itsWinboard(winboard) {
+    itsUci.SetStartObserver([this](bool running) { StartEnded(TEngineProtocol::kUci, running); });
+    itsWinboard.SetStartObserver([this](bool running) { StartEnded(TEngineProtocol::kWinboard, running); });
+}
+
+TEngineButton::~TEngineButton() {
+    itsUci.SetStartObserver(nullptr);
+    itsWinboard.SetStartObserver(nullptr);
+}
+
 void TEngineButton::LeftClick() {
     const TEngineProtocol protocol = itsHost.ChosenProtocol();
     TEngineRunner& runner = Runner(protocol);
+    if (runner.IsStarting()) return;
     if (runner.IsEngineRunning()) {
         if (itsHost.IsEngineWindowVisible(protocol)) {
             runner.StopEngine();
@@ -20,7 +32,6 @@ void TEngineButton::LeftClick() {
         }
         return;
     }
-    bool started = false;
     if (protocol == TEngineProtocol::kWinboard) {
         const std::string folder = itsHost.TablebaseFolder();
         if (!folder.empty()) {
@@ -28,12 +39,18 @@ void TEngineButton::LeftClick() {
             if (!FileExists(withSlash + "kbk.nbb.emd"))
                 itsHost.ShowMessage("The Nalimov tablebase files were not found in \"" + folder + "\"");
         }
-        started =
-            runner.StartEngine(itsHost.EngineCommand(protocol), TWinboardSession::StartArguments(folder));
+        runner.BeginStart(itsHost.EngineCommand(protocol), TWinboardSession::StartArguments(folder));
     } else {
-        started = runner.StartEngine(itsHost.EngineCommand(protocol));
+        runner.BeginStart(itsHost.EngineCommand(protocol));
     }
-    if (!started) return;
+}
+
+void TEngineButton::StartEnded(TEngineProtocol protocol, bool running) {
+    if (!running) {
+        // A failed restart (Reset) leaves the play buttons to the engine that still runs.
+        itsHost.ShowPlayButtons(itsUci.IsEngineRunning() || itsWinboard.IsEngineRunning());
+        return;
+    }
     itsHost.ShowEngineWindow(protocol, true);
     itsHost.ShowPlayButtons(true);
     itsHost.AnalysisStarted();

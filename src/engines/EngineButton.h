@@ -27,15 +27,21 @@ public:
 
 class TEngineButton {
 public:
-    TEngineButton(TEngineButtonHost& host, TEngineRunner& uci, TEngineRunner& winboard)
-        : itsHost(host), itsUci(uci), itsWinboard(winboard) {}
+    // Takes the runners' start observers: a start ends in StartEnded.
+    TEngineButton(TEngineButtonHost& host, TEngineRunner& uci, TEngineRunner& winboard);
+    ~TEngineButton();
+    TEngineButton(const TEngineButton&) = delete;
+    TEngineButton& operator=(const TEngineButton&) = delete;
 
-    // Left click: start the engine, or show its window, or stop it when its window shows.
+    // Left click: start the engine, or show its window, or stop it when its window shows. A start
+    // returns at once; the window and the play buttons show when the engine has answered. While
+    // an engine starts, a click does nothing (its loading form has Cancel).
     void LeftClick();
     // Any other button: the settings dialog, then every running engine stopped and a left click.
     void OtherClick();
 
 private:
+    void StartEnded(TEngineProtocol protocol, bool running);
     TEngineRunner& Runner(TEngineProtocol protocol) {
         return protocol == TEngineProtocol::kUci ? itsUci : itsWinboard;
     }

@@ -42,12 +42,12 @@ TSpawnResult TEngineProcess::Start(const std::string& path, const std::vector<st
     int fromChild[2] = {-1, -1};
     if (::pipe2(fromChild, O_CLOEXEC) != 0) {
         result.itsError = errno;
-        result.itsFailedStep = "Problem with CreatePipe(hChildStdoutRd...)  GetLastError=%d";
+        result.itsFailedStep = "Could not make a pipe to read from the engine: %d";
         return result;
     }
     if (::pipe2(toChild, O_CLOEXEC) != 0) {
         result.itsError = errno;
-        result.itsFailedStep = "Problem with CreatePipe(hChildStdinRd...)  GetLastError=%d";
+        result.itsFailedStep = "Could not make a pipe to write to the engine: %d";
         ::close(fromChild[0]);
         ::close(fromChild[1]);
         return result;

@@ -12,7 +12,7 @@ namespace marvek {
 struct TSpawnResult {
     bool itsStarted = false;
     int itsError = 0;
-    std::string itsFailedStep; // which pipe call failed, empty for the spawn itself
+    std::string itsFailedStep; // what failed before the spawn, "%d" for the error; empty for the spawn itself
 };
 
 // The child's standard input, output and error are pipes whose other ends only we hold (every

@@ -2,10 +2,12 @@
 #include "src/engines/EngineRunner.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "src/platform/Clock.h"
 #include "src/platform/Errors.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/StringTable.h"
 #include "src/services/UserInterface.h"
 
@@ -22,7 +24,7 @@ std::string FolderOf(const std::string& path) {
 
 std::string FillMessage(std::string text, const std::string& folder, int code) {
     if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, folder);
-    if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(code));
+    if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::strerror(code));
     return text;
 }
 
@@ -32,16 +34,28 @@ TEngineRunner::TEngineRunner(TEngineSession& session, TEngineProtocol protocol)
 }
 
 TEngineRunner::~TEngineRunner() {
+    itsStartObserver = nullptr;
+    itsLoadingObserver = nullptr;
     StopEngine();
     itsSession.SetSink([](const std::string&) {});
 }
 
 void TEngineRunner::Tell(const std::string& text) {
-    UserInterface().ShowInformationBox(LoadMessage(610), text, 0);
+    UserInterface().ShowInformationBox(LoadMessage(kMsgAnalystEngine), text, 0);
 }
 
 bool TEngineRunner::StartEngine(const std::string& path, const std::vector<std::string>& arguments) {
-    MARVEK_ASSERT(!itsRunning);
+    if (!BeginStart(path, arguments)) return false;
+    // The start-up exchange waits here, looking at the pipe every 100 ms.
+    while (IsStarting()) {
+        Wait(100);
+        AdvanceStart();
+    }
+    return IsEngineRunning();
+}
+
+bool TEngineRunner::BeginStart(const std::string& path, const std::vector<std::string>& arguments) {
+    MARVEK_ASSERT(itsState == TState::kStopped);
     itsSession.Clear();
     itsSplitter.Clear();
     itsPath = path;
@@ -54,36 +68,59 @@ bool TEngineRunner::StartEngine(const std::string& path, const std::vector<std::
         if (!spawned.itsFailedStep.empty())
             Tell(FillMessage(spawned.itsFailedStep, {}, spawned.itsError));
         else if (spawned.itsError == ENOENT)
-            Tell(FillMessage(LoadMessage(632), FolderOf(path), spawned.itsError));
+            Tell(FillMessage(LoadMessage(kMsgCouldNotFindEngine), FolderOf(path), spawned.itsError));
         else if (spawned.itsError == ENOMEM)
-            Tell(LoadMessage(633));
+            Tell(LoadMessage(kMsgNotEnoughMemoryForEngine));
         else
-            Tell(FillMessage(LoadMessage(635), FolderOf(path), spawned.itsError));
-    } else {
-        itsRunning = true;
-        itsSession.Started(TickCount());
-        // The start-up exchange waits here, looking at the pipe every 100 ms.
-        while (itsRunning && !itsSession.HandshakeStep(TickCount())) {
-            Wait(100);
-            ReadOnce();
-        }
+            Tell(FillMessage(LoadMessage(kMsgCouldNotRunEngine), FolderOf(path), spawned.itsError));
+        FinishStart(false, true);
+        return false;
     }
-    itsSession.Display().itsConnected = LoadMessage(itsRunning ? 626 : 625);
+    itsState = TState::kStarting;
+    itsStartedAt = TickCount();
+    itsSession.Started(itsStartedAt);
+    return true;
+}
+
+void TEngineRunner::AdvanceStart() {
+    ReadOnce();
+    if (!IsStarting()) return; // the engine went away while we read
+    const int64_t now = TickCount();
+    if (itsSession.HandshakeStep(now)) {
+        FinishStart(true, false);
+    } else if (now - itsStartedAt > kStartDeadline) {
+        Tell(LoadMessage(kMsgCouldNotConnectWithEngine));
+        StopEngine(false);
+    }
+}
+
+void TEngineRunner::FinishStart(bool running, bool tell) {
+    itsState = running ? TState::kRunning : TState::kStopped;
+    itsSession.Display().itsConnected = LoadMessage(running ? kMsgConnected : kMsgDisconnected);
     if (itsLoadingObserver) itsLoadingObserver(false);
-    if (!itsRunning) Tell(LoadMessage(627));
-    return itsRunning;
+    if (!running && tell) Tell(LoadMessage(kMsgCouldNotConnectWithEngine));
+    if (running && !itsPendingFEN.empty()) SetEnginePosition(itsPendingFEN, itsPendingPly, false);
+    itsPendingFEN.clear();
+    if (itsStartObserver) itsStartObserver(running);
+}
+
+void TEngineRunner::CancelStart() {
+    if (IsStarting()) StopEngine(false);
 }
 
 void TEngineRunner::StopEngine(bool withoutQuit) {
-    if (!itsRunning) return;
+    if (itsState == TState::kStopped) return;
+    const bool wasStarting = IsStarting();
     if (!withoutQuit) SendLine("quit");
     itsBusy = true;
     const int closeError = itsProcess.Close();
-    itsRunning = false;
+    itsState = TState::kStopped;
     itsBusy = false;
     if (closeError != 0)
-        Tell(FillMessage("Problem with CloseHandle(hChildStdinWrDup)  GetLastError=%d", {}, closeError));
-    itsSession.Display().itsConnected = LoadMessage(625);
+        Tell("Could not close the pipe to the engine: " + std::string(std::strerror(closeError)));
+    itsSession.Display().itsConnected = LoadMessage(kMsgDisconnected);
+    // A stop ends a start in progress; an engine that died during it is worth telling.
+    if (wasStarting) FinishStart(false, withoutQuit);
 }
 
 void TEngineRunner::SendLine(const std::string& text) {
@@ -92,7 +129,7 @@ void TEngineRunner::SendLine(const std::string& text) {
     const int written = itsProcess.WriteLine(text, wanted);
     if (written < 0) {
         if (itsProtocol == TEngineProtocol::kUci || !itsWriteFailureShown)
-            Tell(FillMessage("Problem with WriteFile(hChildStdinWrDup...)  GetLastError=%d", {}, errno));
+            Tell("Could not write to the engine: " + std::string(std::strerror(errno)));
         itsWriteFailureShown = true;
         return;
     }
@@ -104,7 +141,7 @@ void TEngineRunner::ReadOnce() {
     const int waiting = itsProcess.BytesWaiting();
     if (waiting < 0) {
         if (!itsPeekFailureShown)
-            Tell(FillMessage("Problem with PeekNamedPipe(...)  GetLastError=%d", {}, errno));
+            Tell("Could not look at the engine's output: " + std::string(std::strerror(errno)));
         itsPeekFailureShown = true;
         return;
     }
@@ -118,7 +155,7 @@ void TEngineRunner::ReadOnce() {
     const int got = itsProcess.Read(buffer.data(), int(buffer.size()));
     if (got < 0) {
         if (itsProtocol == TEngineProtocol::kUci || !itsReadFailureShown)
-            Tell(FillMessage("Problem with ReadFile(...)  GetLastError=%d", {}, errno));
+            Tell("Could not read from the engine: " + std::string(std::strerror(errno)));
         itsReadFailureShown = true;
         return;
     }
@@ -128,31 +165,44 @@ void TEngineRunner::ReadOnce() {
 }
 
 void TEngineRunner::Poll() {
-    if (!itsRunning) return;
+    if (IsStarting()) {
+        AdvanceStart();
+        return;
+    }
+    if (!IsEngineRunning()) return;
     if (itsBusy) {
         UserInterface().Beep();
         return;
     }
     itsBusy = true;
     ReadOnce();
-    if (itsRunning) itsSession.Tick(TickCount());
+    if (IsEngineRunning()) itsSession.Tick(TickCount());
     itsBusy = false;
-    if (itsRunning && itsSession.TakeResetRequest()) ResetEngine();
+    if (IsEngineRunning() && itsSession.TakeResetRequest()) ResetEngine();
 }
 
 void TEngineRunner::SetEnginePosition(const std::string& fen, int plyCount, bool onlyIfChanged) {
-    if (!itsRunning) return;
+    if (IsStarting()) {
+        // Sent once the start-up exchange is over.
+        itsPendingFEN = fen;
+        itsPendingPly = plyCount;
+        return;
+    }
+    if (!IsEngineRunning()) return;
     itsBusy = true;
     itsSession.SetEnginePosition(fen, plyCount, onlyIfChanged, TickCount());
     itsBusy = false;
 }
 
 void TEngineRunner::ResetEngine() {
-    if (!itsRunning) return;
+    if (!IsEngineRunning()) return;
     const std::string fen = itsSession.LastFEN();
     const int ply = itsSession.PlyCount();
     StopEngine(false);
-    if (StartEngine(itsPath, itsArguments) && !fen.empty()) SetEnginePosition(fen, ply, false);
+    if (BeginStart(itsPath, itsArguments) && !fen.empty()) {
+        itsPendingFEN = fen;
+        itsPendingPly = ply;
+    }
 }
 
 } // namespace marvek

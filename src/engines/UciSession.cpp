@@ -17,6 +17,7 @@ void TUciSession::Clear() {
     itsAnalysing = false;
     itsDeferredFEN.clear();
     itsIdleBestMove.clear();
+    itsStopAnswerDue = false;
     itsWaiting = false;
     itsResetWanted = false;
 }
@@ -61,12 +62,22 @@ void TUciSession::HandleLine(const std::string& line, int64_t now) {
         itsReadyOk = true;
     } else {
         if (StartsWithNoCase(line, "BESTMOVE ")) HandleBestMove(line);
-        if (StartsWithNoCase(line, "INFO ") && itsAnalysing) HandleInfo(line, now);
+        // Until the stopped search has answered, its lines describe the old position.
+        if (StartsWithNoCase(line, "INFO ") && itsAnalysing && itsDeferredFEN.empty()) HandleInfo(line, now);
     }
     Tick(now);
 }
 
 void TUciSession::HandleBestMove(const std::string& line) {
+    // The answer to our "stop" ends the old search (late, when the position went ahead without it).
+    if (itsStopAnswerDue) {
+        itsStopAnswerDue = false;
+        if (!itsDeferredFEN.empty()) {
+            const std::string fen = itsDeferredFEN;
+            AnalysePosition(fen, itsSearchStart);
+        }
+        return;
+    }
     if (!itsDeferredFEN.empty()) {
         const std::string fen = itsDeferredFEN;
         AnalysePosition(fen, itsSearchStart);
@@ -203,6 +214,7 @@ void TUciSession::AnalysePosition(const std::string& fen, int64_t searchStart) {
 
 void TUciSession::Stop() {
     Send("stop");
+    if (itsAnalysing && itsIdleBestMove.empty()) itsStopAnswerDue = true;
     itsAnalysing = false;
 }
 
@@ -226,6 +238,7 @@ void TUciSession::SetEnginePosition(const std::string& fen, int plyCount, bool o
     if (itsAnalysing && itsIdleBestMove.empty()) {
         // The engine must give up the old search first; its "bestmove" says it has.
         Send("stop");
+        itsStopAnswerDue = true;
         itsDeferredFEN = fen;
         itsDeferredSince = now;
     } else {

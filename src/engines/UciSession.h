@@ -46,6 +46,8 @@ private:
     std::string itsDeferredFEN;
     int64_t itsDeferredSince = 0;
     std::string itsIdleBestMove;
+    // A "stop" was sent to a running search, whose "bestmove" belongs to no position we show.
+    bool itsStopAnswerDue = false;
     int64_t itsSearchStart = 0;
     bool itsWaiting = false;
     int64_t itsWaitingSince = 0;

@@ -28,6 +28,12 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Thinking output starts with a tab or, after spaces, with the depth.
+bool LooksLikeThinking(std::string_view line) {
+    const std::string_view text = SkipSpaces(line);
+    return line.starts_with("\t") || (!text.empty() && IsDigit(text.front()));
+}
+
 } // namespace
 
 int WinboardMateDistance(int64_t score) {
@@ -50,6 +56,8 @@ std::vector<std::string> TWinboardSession::StartArguments(const std::string& tab
 void TWinboardSession::Clear() {
     TEngineSession::Clear();
     itsSetboard = false;
+    itsPing = false;
+    itsAwaitedPong = 0;
     itsSeconds = 0;
 }
 
@@ -77,6 +85,14 @@ void TWinboardSession::HandleLine(const std::string& line, int64_t) {
         itsDisplay.itsVersion = line.size() > 8 ? line.substr(8, 5) : std::string();
         itsDisplay.itsAuthor = "by its author";
     }
+    if (text.starts_with("feature ") && text.find("ping=1") != std::string_view::npos) itsPing = true;
+    if (text.starts_with("pong ")) {
+        int64_t number = 0;
+        if (ReadNumber(SkipSpaces(text.substr(5)), number) && number == itsAwaitedPong) itsAwaitedPong = 0;
+        return;
+    }
+    // Until the engine has answered the ping sent with a position, its thinking is about the old one.
+    if (itsAwaitedPong != 0 && LooksLikeThinking(text)) return;
     if (HandleThinking(text)) return;
     // An engine that knows setboard may know no edit mode (or say so by a feature line).
     if ((text.starts_with("Error") && text.ends_with(": edit")) ||
@@ -145,8 +161,7 @@ void TWinboardSession::ShowNodes(std::string_view text) {
 bool TWinboardSession::HandleThinking(std::string_view line) {
     // depth score time nodes moves..., after white space; some engines add a mark to the depth.
     std::string_view rest = line;
-    if (!(line.starts_with("\t") || IsDigit(SkipSpaces(line).empty() ? 'x' : SkipSpaces(line).front())))
-        return false;
+    if (!LooksLikeThinking(line)) return false;
     std::string_view fields[4];
     for (auto& field : fields) {
         field = NextField(rest);
@@ -233,11 +248,14 @@ void TWinboardSession::SetEnginePosition(const std::string& fen, int plyCount, b
     itsFEN = fen;
     if (!LoadFEN(fen)) return;
     ShowGameOver();
-    if (itsSetboard) {
+    if (itsSetboard)
         Send("setboard " + fen);
-        return;
+    else
+        SendByEditMode();
+    if (itsPing) {
+        itsAwaitedPong = ++itsLastPing;
+        Send("ping " + std::to_string(itsAwaitedPong));
     }
-    SendByEditMode();
 }
 
 void TWinboardSession::SendByEditMode() {

@@ -39,6 +39,10 @@ private:
     void SendByEditMode();
 
     bool itsSetboard = false;
+    // The engine answers "ping N" with "pong N" once it has read everything sent before.
+    bool itsPing = false;
+    int64_t itsLastPing = 0;
+    int64_t itsAwaitedPong = 0;
     int itsSeconds = 0;
     int64_t itsLastStatusRequest = 0;
 };

@@ -26,7 +26,9 @@ TEST(EngineCli, AnalysesWithUciAndWinboardEngines) {
 TEST(EngineCli, FailsWhenTheEngineCannotStartOrNeverAnswers) {
     auto r = RunCli({"engine", "analyse", "--uci", "/no/such/engine", "startpos"});
     EXPECT_EQ(r.itsExitStatus, 1);
-    EXPECT_NE(r.itsErr.find("Could not find the engine in /no/such/. (2)"), std::string::npos) << r.itsErr;
+    EXPECT_NE(r.itsErr.find("Could not find the engine in /no/such/. (No such file or directory)"),
+              std::string::npos)
+        << r.itsErr;
 
     r = RunCli({"engine", "analyse", "--winboard", "/bin/cat", "startpos", "--seconds", "0.3"});
     EXPECT_EQ(r.itsExitStatus, 1) << r.itsOut;

@@ -43,6 +43,15 @@ public:
     std::vector<std::string> itsMessages;
 };
 
+// The main window's timer: polls until no start is in progress.
+void FinishStarts(TEngineRunner& uci, TEngineRunner& winboard) {
+    for (int i = 0; i < 400 && (uci.IsStarting() || winboard.IsStarting()); ++i) {
+        Wait(50);
+        uci.Poll();
+        winboard.Poll();
+    }
+}
+
 TEST(EngineButtonTest, LeftClickStartsShowsAndStopsOtherClickRestarts) {
     testsupport::TRecordingUserInterface ui;
     TEngineOptions options;
@@ -55,6 +64,11 @@ TEST(EngineButtonTest, LeftClickStartsShowsAndStopsOtherClickRestarts) {
     TEngineButton button(host, uci, winboard);
 
     button.LeftClick();
+    // Nothing shows until the engine has answered; a second click meanwhile changes nothing.
+    EXPECT_TRUE(uci.IsStarting());
+    button.LeftClick();
+    EXPECT_FALSE(host.itsWindowVisible || host.itsPlayButtons);
+    FinishStarts(uci, winboard);
     ASSERT_TRUE(uci.IsEngineRunning());
     EXPECT_TRUE(host.itsWindowVisible && host.itsPlayButtons);
     EXPECT_EQ(host.itsStarts, 1);
@@ -67,10 +81,12 @@ TEST(EngineButtonTest, LeftClickStartsShowsAndStopsOtherClickRestarts) {
     EXPECT_FALSE(uci.IsEngineRunning() || host.itsWindowVisible || host.itsPlayButtons);
 
     button.OtherClick(); // settings, then started again
+    FinishStarts(uci, winboard);
     EXPECT_EQ(host.itsDialogs, 1);
     EXPECT_TRUE(uci.IsEngineRunning());
     EXPECT_EQ(host.itsStarts, 2);
     button.OtherClick(); // a running engine is stopped and started afresh
+    FinishStarts(uci, winboard);
     EXPECT_TRUE(uci.IsEngineRunning());
     EXPECT_EQ(host.itsStarts, 3);
     uci.StopEngine();
@@ -105,6 +121,7 @@ TEST(EngineButtonTest, ATablebaseFolderWithSpacesReachesTheWinboardEngineAsOneAr
     TEngineButton button(host, uci, winboard);
 
     button.LeftClick();
+    FinishStarts(uci, winboard);
     ASSERT_TRUE(winboard.IsEngineRunning());
     // The script may still be on its way to the engine; a busy machine only makes it slower.
     for (int i = 0; i < 400 && !std::filesystem::exists(arguments); ++i) Wait(50);

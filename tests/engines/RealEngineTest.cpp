@@ -117,8 +117,9 @@ TEST(RealEngine, MissingEngineIsReported) {
     TUciSession session(UciOptions(), nullptr);
     TEngineRunner runner(session, TEngineProtocol::kUci);
     EXPECT_FALSE(runner.StartEngine("/no/such/folder/engine"));
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"Could not find the engine in /no/such/folder/. (2)",
-                                                    "Could not connect with the engine."}));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{
+                              "Could not find the engine in /no/such/folder/. (No such file or directory)",
+                              "Could not connect with the engine."}));
     EXPECT_FALSE(runner.IsEngineRunning());
 }
 
@@ -145,6 +146,64 @@ TEST(RealEngine, NoEngineAtAllLeavesUsUsable) {
     sleeping.StopEngine();
     EXPECT_TRUE(Gone(sleepPid));
     EXPECT_TRUE(ui.itsShown.empty());
+}
+
+TEST(RealEngine, AStartNeverWaitsAndCanBeCancelled) {
+    testsupport::TRecordingUserInterface ui;
+    std::vector<std::string> told;
+    // Polls as the window's timer does while `going` holds, for at most 20 s.
+    auto pollWhile = [](TEngineRunner& runner, auto going) {
+        for (const int64_t end = TickCount() + 20000; going() && TickCount() < end;) {
+            Wait(50);
+            runner.Poll();
+        }
+    };
+    auto observe = [&told](TEngineRunner& runner) {
+        runner.SetLoadingObserver([&told](bool on) { told.push_back(on ? "loading" : "loaded"); });
+        runner.SetStartObserver([&told](bool running) { told.push_back(running ? "running" : "stopped"); });
+    };
+    // cat never answers the greeting: the start returns at once and the polls finish it once
+    // the handshake's budget is spent; a position given meanwhile is sent when it runs.
+    TUciSession session(UciOptions(), nullptr);
+    TEngineRunner runner(session, TEngineProtocol::kUci);
+    observe(runner);
+    const int64_t start = TickCount();
+    ASSERT_TRUE(runner.BeginStart("/bin/cat"));
+    EXPECT_LT(TickCount() - start, 500);
+    EXPECT_TRUE(runner.IsStarting());
+    EXPECT_FALSE(runner.IsEngineRunning());
+    runner.SetEnginePosition(kStart, 0);
+    pollWhile(runner, [&] { return runner.IsStarting(); });
+    EXPECT_TRUE(runner.IsEngineRunning());
+    EXPECT_EQ(session.LastFEN(), kStart);
+    EXPECT_EQ(told, (std::vector<std::string>{"loading", "loaded", "running"}));
+    runner.StopEngine();
+
+    // Cancel ends the program and tells nobody but the observers.
+    told.clear();
+    TUciSession sleeper(UciOptions(), nullptr);
+    TEngineRunner sleeping(sleeper, TEngineProtocol::kUci);
+    observe(sleeping);
+    ASSERT_TRUE(sleeping.BeginStart("/bin/sleep", {"60"}));
+    const pid_t pid = sleeping.Pid();
+    sleeping.Poll();
+    sleeping.CancelStart();
+    EXPECT_FALSE(sleeping.IsStarting());
+    EXPECT_FALSE(sleeping.IsEngineRunning());
+    EXPECT_TRUE(Gone(pid));
+    EXPECT_EQ(told, (std::vector<std::string>{"loading", "loaded", "stopped"}));
+    EXPECT_TRUE(ui.itsShown.empty());
+
+    // A program that ends before it has answered ends the start, and that is told.
+    told.clear();
+    TUciSession quitter(UciOptions(), nullptr);
+    TEngineRunner quitting(quitter, TEngineProtocol::kUci);
+    observe(quitting);
+    ASSERT_TRUE(quitting.BeginStart("/bin/true"));
+    pollWhile(quitting, [&] { return quitting.IsStarting(); });
+    EXPECT_FALSE(quitting.IsEngineRunning());
+    EXPECT_EQ(told, (std::vector<std::string>{"loading", "loaded", "stopped"}));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Could not connect with the engine."});
 }
 
 TEST(RealEngine, EngineThatDiesOrFloods) {

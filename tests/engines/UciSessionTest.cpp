@@ -151,6 +151,28 @@ TEST_F(UciSessionTest, NewPositionWhileAnalysingIsDeferredUntilBestmoveOrTwoSeco
     EXPECT_TRUE(itsSent.empty());
 }
 
+// The stopped search keeps talking until its "bestmove": none of it is shown for the new position,
+// and a "bestmove" that comes after the position went ahead is not taken for the new search's.
+TEST_F(UciSessionTest, TheStoppedSearchIsHeardOutBeforeTheNewPosition) {
+    Analyse(kStart);
+    Feed("info depth 12 score cp 35 nodes 90000 pv e2e4 e7e5");
+    itsSession.SetEnginePosition(kAfterE4, 1, false, itsNow + 100);
+    Feed("info depth 13 score cp 40 nodes 95000 pv e2e4 e7e5 g1f3");
+    EXPECT_NE(itsSession.Display().itsDepth, "13");
+    EXPECT_EQ(itsSession.Display().itsLine, "");
+    Feed("bestmove e2e4 ponder e7e5");
+    Feed("info depth 3 score cp -20 nodes 300 pv e7e5");
+    EXPECT_EQ(itsSession.Display().itsDepth, "3");
+    EXPECT_EQ(itsSession.Display().itsLine, "1...e5");
+
+    // Too slow to answer: the position goes ahead and the late "bestmove" is dropped.
+    itsSession.SetEnginePosition(kStart, 0, false, itsNow + 200);
+    itsSession.Tick(itsNow + 2201);
+    Feed("bestmove e7e5");
+    Feed("info depth 4 score cp 25 nodes 400 pv d2d4");
+    EXPECT_EQ(itsSession.Display().itsLine, "1.d4");
+}
+
 TEST_F(UciSessionTest, StaleLinesStartTheWatchdogWhichAsksForAReset) {
     Analyse(kStart);
     Feed("info depth 5 score cp 10 pv e7e5");

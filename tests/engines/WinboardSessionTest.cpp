@@ -96,6 +96,27 @@ TEST_F(WinboardSessionTest, ThinkingLinesInEitherFormAndMoveNotation) {
     EXPECT_EQ(WinboardMateDistance(32000), 0);
 }
 
+// An engine that knows "ping": each position is followed by one, and thinking that comes before
+// its "pong" (about the position before) is not shown.
+TEST_F(WinboardSessionTest, ThinkingBeforeThePongOfANewPositionIsDropped) {
+    Feed("feature setboard=1 ping=1 done=1");
+    itsSession.SetEnginePosition(kStart, 0, false, 0);
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"setboard " + kStart, "ping 1"}));
+    Feed("pong 1");
+    Feed(" 5 20 100 5000 e2e4 e7e5");
+    EXPECT_EQ(itsSession.Display().itsLine, "1.e4 e5");
+    itsSent.clear();
+    itsSession.SetEnginePosition(kAfterE4, 1, false, 0);
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"setboard " + kAfterE4, "ping 2"}));
+    Feed(" 6 25 200 9000 d2d4 d7d5");
+    Feed("pong 1");
+    Feed(" 7 30 300 12000 g1f3");
+    EXPECT_EQ(itsSession.Display().itsLine, "");
+    Feed("pong 2");
+    Feed(" 3 -15 10 300 e7e5");
+    EXPECT_EQ(itsSession.Display().itsLine, "1...e5");
+}
+
 TEST_F(WinboardSessionTest, StatusVersionAndOtherLines) {
     itsSession.SetEnginePosition(kStart, 0, false, 0);
     Feed("stat01: 1234 567890 12 5 30");

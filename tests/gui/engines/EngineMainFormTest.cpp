@@ -8,10 +8,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "gui/app/MarvekMainForm.h"
+#include "gui/engines/EngineLoadingForm.h"
 #include "gui/engines/EngineSettingsDialog.h"
 #include "gui/engines/EngineWindow.h"
 #include "src/book/Book2.h"
@@ -40,6 +43,12 @@ protected:
 };
 
 // Lets the poll timer run until the engine window shows a line, for at most five seconds.
+// The start goes on in the background: lets the poll timer finish it, for at most 20 seconds.
+bool WaitForStart(TEngineWindow& window) {
+    for (int i = 0; i < 200 && window.Runner().IsStarting(); ++i) QTest::qWait(100);
+    return window.Runner().IsEngineRunning();
+}
+
 bool WaitForLine(TEngineWindow& window) {
     for (int i = 0; i < 50; ++i) {
         const QString line = window.LineMemo()->toPlainText();
@@ -87,7 +96,8 @@ TEST(EngineMainFormTest, EngineButtonStartsShowsRestartsAndStopsTheEngine) {
 
             // The engine analyses the open book's position.
             form.Action("WinboardEngineSpeedButton")->trigger();
-            ASSERT_TRUE(window->Runner().IsEngineRunning()) << ui.Texts().size();
+            EXPECT_FALSE(window->Runner().IsEngineRunning());
+            ASSERT_TRUE(WaitForStart(*window)) << ui.Texts().size();
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(form.Action("PlayEngineMoveSpeedButton")->isVisible());
             EXPECT_EQ(window->ConnectedLabel()->text(), "Connected");
@@ -100,7 +110,7 @@ TEST(EngineMainFormTest, EngineButtonStartsShowsRestartsAndStopsTheEngine) {
             const pid_t first = window->Runner().Pid();
             form.Action("EngineSettingsItem")->trigger();
             EXPECT_EQ(form.itsSettingsDialogs, 1);
-            ASSERT_TRUE(window->Runner().IsEngineRunning());
+            ASSERT_TRUE(WaitForStart(*window));
             EXPECT_NE(window->Runner().Pid(), first);
             EXPECT_NE(::kill(first, 0), 0);
 
@@ -112,7 +122,7 @@ TEST(EngineMainFormTest, EngineButtonStartsShowsRestartsAndStopsTheEngine) {
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::MiddleButton);
             EXPECT_EQ(form.itsSettingsDialogs, 2);
-            ASSERT_TRUE(window->Runner().IsEngineRunning());
+            ASSERT_TRUE(WaitForStart(*window));
 
             // Hidden, the engine runs on; closing the program ends it.
             QTest::mouseClick(window->HideButton(), Qt::LeftButton);
@@ -124,6 +134,48 @@ TEST(EngineMainFormTest, EngineButtonStartsShowsRestartsAndStopsTheEngine) {
         EXPECT_NE(::kill(engine, 0), 0);
         EXPECT_TRUE(ui.itsShown.empty());
     }
+}
+
+// A UCI engine that never answers its greeting: the program stays usable while it waits, and Cancel on the
+// loading form ends the wait and the program without a message.
+TEST(EngineMainFormTest, ALoadingEngineCanBeCancelled) {
+    testsupport::TScratchFolder folder;
+    testsupport::TScopedEnvironment home("MARVEK_HOME", folder.Path() + "home");
+    testsupport::TScopedEnvironment config("XDG_CONFIG_HOME", folder.Path() + "config");
+    testsupport::TRecordingUserInterface ui;
+    const std::string engine = folder.Path() + "silent-engine";
+    {
+        FILE* script = std::fopen(engine.c_str(), "w");
+        ASSERT_NE(script, nullptr);
+        std::fputs("#!/bin/sh\nexec sleep 60\n", script);
+        std::fclose(script);
+        ASSERT_EQ(::chmod(engine.c_str(), 0755), 0);
+    }
+    TEngineTestMainForm form;
+    form.resize(900, 640);
+    form.show();
+    QTest::qWait(0);
+    Settings().SetEngineKind(1);
+    Settings().SetUciEnginePath(engine);
+    TEngineWindow* window = form.EngineWindow(TEngineProtocol::kUci);
+    form.Action("WinboardEngineSpeedButton")->trigger();
+    ASSERT_TRUE(window->Runner().IsStarting());
+    const pid_t pid = window->Runner().Pid();
+    QTest::qWait(300);
+    TEngineLoadingForm* loading = form.findChild<TEngineLoadingForm*>();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->CancelButton()->accessibleName(), "Cancel");
+    EXPECT_EQ(loading->StatusLabel()->text(), "Loading engine...");
+    QTest::mouseClick(loading->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(window->Runner().IsStarting());
+    EXPECT_FALSE(window->Runner().IsEngineRunning());
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(form.Action("PlayEngineMoveSpeedButton")->isVisible());
+    QTest::qWait(100);
+    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_TRUE(ui.itsShown.empty());
 }
 
 } // namespace
