@@ -51,7 +51,7 @@ void TMarvekMainForm::MakeEngines() {
         std::make_unique<TEngineButton>(*this, itsUciWindow->Runner(), itsWinboardWindow->Runner());
     for (TEngineWindow* window :
          {static_cast<TEngineWindow*>(itsUciWindow), static_cast<TEngineWindow*>(itsWinboardWindow)}) {
-        connect(window, &TEngineWindow::AppendNodeCountChanged, this, [this, window](bool append) {
+        connect(window, &TEngineWindow::AppendNodeCountToggled, this, [this, window](bool append) {
             itsEngineLink->SetAppendNodeCount(window->Protocol(), append);
         });
         connect(window, &TEngineWindow::Closed, this,

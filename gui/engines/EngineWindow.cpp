@@ -1,5 +1,5 @@
-// The engine windows: a tool window over the main window that shows an engine's analysis, polls
-// its pipe every 400 ms, and keeps its place in the settings.
+// The engine windows: a tool window over the main window that shows an engine's analysis, runs
+// the controller's poll timer, and keeps its place in the settings.
 #include "gui/engines/EngineWindow.h"
 
 #include <QCheckBox>
@@ -10,18 +10,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/engines/EngineLoadingForm.h"
 #include "gui/services/Texts.h"
-#include "src/engines/EngineSettings.h"
-#include "src/engines/UciSession.h"
-#include "src/engines/WinboardSession.h"
 #include "src/services/CommandGuard.h"
 #include "src/services/MessageNumbers.h"
-#include "src/services/Settings.h"
-#include "src/services/StringTable.h"
 
 namespace marvek::gui {
 
@@ -75,32 +71,28 @@ QString RateSignText(const std::string& glyph) {
     return QString::fromStdString(RateSign(glyph));
 }
 
-TEngineWindow::TEngineWindow(TSettings& settings, std::unique_ptr<TEngineSession> session,
-                             TEngineProtocol protocol, QWidget* parent)
-    : QWidget(parent, Qt::Tool), itsSettings(settings), itsSession(std::move(session)) {
-    itsRunner = std::make_unique<TEngineRunner>(*itsSession, protocol);
+TEngineWindow::TEngineWindow(TSettings& settings, TEngineProtocol protocol, QWidget* parent)
+    : QWidget(parent, Qt::Tool), itsProtocol(protocol) {
     // The keyboard stays with the book being walked through while the engine window comes up.
     setAttribute(Qt::WA_ShowWithoutActivating);
     itsLoadingForm = new TEngineLoadingForm(parent != nullptr ? parent : this);
-    itsRunner->SetLoadingObserver([this](bool loading) { ShowLoading(loading); });
     connect(itsLoadingForm, &TEngineLoadingForm::CancelClicked, this,
-            [this] { RunCommand([this] { itsRunner->CancelStart(); }); });
+            [this] { RunCommand([this] { itsController->CancelStart(); }); });
     MakeControls();
     LoadTexts();
-
     itsPollTimer = new QTimer(this);
     itsPollTimer->setObjectName("PollTimer");
-    itsPollTimer->setInterval(kPollIntervalMs);
-    connect(itsPollTimer, &QTimer::timeout, this, [this] { RunCommand([this] { PollTick(); }); });
-    itsPollTimer->start();
+    itsPollTimer->setInterval(TEngineWindowController::kPollInterval);
+    connect(itsPollTimer, &QTimer::timeout, this,
+            [this] { RunCommand([this] { itsController->PollTick(); }); });
 
+    itsController = std::make_unique<TEngineWindowController>(settings, protocol, *this);
+    itsPollTimer->start();
     ApplyStoredBounds();
-    Redraw();
 }
 
 TEngineWindow::~TEngineWindow() {
-    // The engine goes with its window: "quit", and it is ended if it does not listen.
-    itsRunner->StopEngine();
+    itsController.reset();
 }
 
 void TEngineWindow::MakeControls() {
@@ -168,7 +160,7 @@ void TEngineWindow::MakeControls() {
     itsNickname->setObjectName("NicknameEdit");
     itsNickname->setMaxLength(40);
     connect(itsNickname, &QLineEdit::textEdited, this,
-            [this](const QString& text) { itsSession->SetEngineNickname(text.toStdString()); });
+            [this](const QString& text) { itsController->NicknameEdited(text.toStdString()); });
     itsConnected = Value(this, "ConnectedLabel");
     about->addWidget(itsProgramNameCaption, 0, 0);
     about->addWidget(itsProgramName, 0, 1);
@@ -190,23 +182,14 @@ void TEngineWindow::MakeControls() {
     auto* buttons = new QHBoxLayout;
     itsAppendNodeCount = new QCheckBox(this);
     itsAppendNodeCount->setObjectName("AppendNodeCountBox");
-    connect(itsAppendNodeCount, &QCheckBox::toggled, this, [this](bool on) {
-        if (IsUci())
-            itsSettings.SetUciAppendNodeCount(on);
-        else
-            itsSettings.SetWinboardAppendNodeCount(on);
-        emit AppendNodeCountChanged(on);
-    });
+    connect(itsAppendNodeCount, &QCheckBox::toggled, this,
+            [this](bool on) { RunCommand([this, on] { itsController->SetAppendNodeCount(on); }); });
     buttons->addWidget(itsAppendNodeCount);
     buttons->addStretch(1);
     itsResetButton = new QPushButton(this);
     itsResetButton->setObjectName("ResetButton");
-    connect(itsResetButton, &QPushButton::clicked, this, [this] {
-        RunCommand([this] {
-            itsRunner->ResetEngine();
-            Redraw();
-        });
-    });
+    connect(itsResetButton, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { itsController->Reset(); }); });
     buttons->addWidget(itsResetButton);
     itsHideButton = new QPushButton(this);
     itsHideButton->setObjectName("HideButton");
@@ -220,12 +203,7 @@ void TEngineWindow::MakeControls() {
     itsCommandEdit->setObjectName("CommandEdit");
     itsSendButton = new QPushButton(this);
     itsSendButton->setObjectName("SendButton");
-    auto send = [this] {
-        RunCommand([this] {
-            const std::string text = itsCommandEdit->text().toStdString();
-            if (!text.empty() && itsRunner->IsEngineRunning()) itsRunner->SendLine(text);
-        });
-    };
+    auto send = [this] { RunCommand([this] { itsController->Send(itsCommandEdit->text().toStdString()); }); };
     connect(itsSendButton, &QPushButton::clicked, this, send);
     connect(itsCommandEdit, &QLineEdit::returnPressed, this, send);
     command->addWidget(itsCommandEdit, 1);
@@ -261,31 +239,15 @@ void TEngineWindow::ShowCommandLine(bool visible) {
     itsSendButton->setVisible(visible);
 }
 
-void TEngineWindow::ApplySettings() {
-    itsSession->SetOptions(EngineOptionsFromSettings(itsSettings, IsUci()));
-    // The best line is written with the user's piece letters, as typed moves are read.
-    itsSession->SetEnginePieceLetters(itsSettings.KingLetter(), itsSettings.QueenLetter(),
-                                      itsSettings.RookLetter(), itsSettings.BishopLetter(),
-                                      itsSettings.KnightLetter());
+void TEngineWindow::ShowAppendNodeCount(bool append) {
     const QSignalBlocker blocker(itsAppendNodeCount);
-    const bool append = IsUci() ? itsSettings.UciAppendNodeCount() : itsSettings.WinboardAppendNodeCount();
     itsAppendNodeCount->setChecked(append);
-    emit AppendNodeCountChanged(append);
-    Redraw();
 }
 
-void TEngineWindow::SetNickname(const std::string& nickname) {
-    itsSession->SetEngineNickname(nickname);
-    Redraw();
-}
-
-void TEngineWindow::Redraw() {
-    const TEngineDisplay& display = itsSession->Display();
-    const QString title = display.itsCaption.empty() ? Text(IsUci() ? kMsgUciEngine : kMsgWinboardEngine)
-                                                     : Q(display.itsCaption);
-    if (windowTitle() != title) setWindowTitle(title);
-    const QString sign = RateSignText(display.itsRateGlyph);
-    if (itsRateSign->text() != sign) itsRateSign->setText(sign);
+void TEngineWindow::ShowContent(const TEngineWindowContent& content) {
+    const TEngineDisplay& display = content.itsDisplay;
+    if (windowTitle() != Q(content.itsTitle)) setWindowTitle(Q(content.itsTitle));
+    SetLabel(itsRateSign, content.itsRateSign);
     SetMemo(itsLine, display.itsLine);
     SetMemo(itsPreviousLine, display.itsPreviousLine);
     SetLabel(itsNodes, display.itsNodes);
@@ -301,23 +263,16 @@ void TEngineWindow::Redraw() {
         itsNickname->setText(Q(display.itsNickname));
 }
 
-void TEngineWindow::PollTick() {
-    if (!itsRunner->IsEngineRunning() && !itsRunner->IsStarting()) return;
-    itsRunner->Poll();
-    Redraw();
+void TEngineWindow::ShowLoading(const std::string& path, const std::string& engineKind) {
+    itsLoadingForm->ShowLoading(path, engineKind);
 }
 
-void TEngineWindow::ShowLoading(bool loading) {
-    // A start is read in short ticks so the engine answers without a noticeable wait.
-    if (itsPollTimer != nullptr) itsPollTimer->setInterval(loading ? kStartPollIntervalMs : kPollIntervalMs);
-    if (loading) {
-        Redraw();
-        itsLoadingForm->ShowLoading(itsRunner->Path(),
-                                    LoadMessage(IsUci() ? kMsgUciEngine : kMsgWinboardEngine));
-    } else {
-        itsLoadingForm->hide();
-        Redraw();
-    }
+void TEngineWindow::HideLoading() {
+    itsLoadingForm->hide();
+}
+
+void TEngineWindow::SetPollInterval(int milliseconds) {
+    itsPollTimer->setInterval(milliseconds);
 }
 
 // ---- Place on the screen
@@ -325,30 +280,15 @@ void TEngineWindow::ShowLoading(bool loading) {
 void TEngineWindow::ApplyStoredBounds() {
     // Left and top are the frame's, as move() takes them; width and height the window's own.
     itsPlacing = true;
-    if (IsUci()) {
-        move(itsSettings.UciWindowLeft(), itsSettings.UciWindowTop());
-        resize(itsSettings.UciWindowWidth(), itsSettings.UciWindowHeight());
-    } else {
-        move(itsSettings.WinboardWindowLeft(), itsSettings.WinboardWindowTop());
-        resize(itsSettings.WinboardWindowWidth(), itsSettings.WinboardWindowHeight());
-    }
+    const TEngineWindowBounds bounds = itsController->StoredBounds();
+    move(bounds.itsLeft, bounds.itsTop);
+    resize(bounds.itsWidth, bounds.itsHeight);
     itsPlacing = false;
 }
 
 void TEngineWindow::StoreBounds() {
     if (itsPlacing || !itsBoundsApplied) return;
-    const QRect bounds(pos(), size());
-    if (IsUci()) {
-        itsSettings.SetUciWindowLeft(bounds.left());
-        itsSettings.SetUciWindowTop(bounds.top());
-        itsSettings.SetUciWindowWidth(bounds.width());
-        itsSettings.SetUciWindowHeight(bounds.height());
-    } else {
-        itsSettings.SetWinboardWindowLeft(bounds.left());
-        itsSettings.SetWinboardWindowTop(bounds.top());
-        itsSettings.SetWinboardWindowWidth(bounds.width());
-        itsSettings.SetWinboardWindowHeight(bounds.height());
-    }
+    itsController->StoreBounds({pos().x(), pos().y(), width(), height()});
 }
 
 void TEngineWindow::showEvent(QShowEvent* event) {
@@ -358,7 +298,7 @@ void TEngineWindow::showEvent(QShowEvent* event) {
         ApplyStoredBounds();
         itsBoundsApplied = true;
     }
-    Redraw();
+    itsController->Redraw();
     QWidget::showEvent(event);
 }
 
@@ -379,8 +319,7 @@ void TEngineWindow::moveEvent(QMoveEvent* event) {
 
 void TEngineWindow::closeEvent(QCloseEvent* event) {
     // Closing the window ends its engine; Hide Window is the way to keep it running unseen.
-    itsRunner->StopEngine();
-    Redraw();
+    itsController->Close();
     QWidget::closeEvent(event);
     emit Closed();
 }
@@ -388,19 +327,13 @@ void TEngineWindow::closeEvent(QCloseEvent* event) {
 // ---- The two kinds
 
 TUCIEngineWindow::TUCIEngineWindow(TSettings& settings, QWidget* parent)
-    : TEngineWindow(settings,
-                    std::make_unique<TUciSession>(EngineOptionsFromSettings(settings, true), nullptr),
-                    TEngineProtocol::kUci, parent) {
+    : TEngineWindow(settings, TEngineProtocol::kUci, parent) {
     setObjectName("UCIEngineWindow");
-    ApplySettings();
 }
 
 TWinboardEngineWindow::TWinboardEngineWindow(TSettings& settings, QWidget* parent)
-    : TEngineWindow(settings,
-                    std::make_unique<TWinboardSession>(EngineOptionsFromSettings(settings, false), nullptr),
-                    TEngineProtocol::kWinboard, parent) {
+    : TEngineWindow(settings, TEngineProtocol::kWinboard, parent) {
     setObjectName("WinboardEngineWindow");
-    ApplySettings();
 }
 
 } // namespace marvek::gui

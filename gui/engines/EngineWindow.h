@@ -1,11 +1,11 @@
-// TEngineWindow: the tool window of one analysis engine, drawing what its session's display
-// says; TUCIEngineWindow and TWinboardEngineWindow are its two kinds.
+// TEngineWindow: the tool window of one analysis engine, drawing what its controller says;
+// TUCIEngineWindow and TWinboardEngineWindow are its two kinds.
 #pragma once
 
 #include <QWidget>
 #include <memory>
 
-#include "src/engines/EngineRunner.h"
+#include "src/engines/EngineWindowController.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,27 +25,20 @@ class TEngineLoadingForm;
 // The sign of a rate letter as the engine windows show it.
 QString RateSignText(const std::string& glyph);
 
-class TEngineWindow : public QWidget {
+class TEngineWindow : public QWidget, public TEngineWindowView {
     Q_OBJECT
 
 public:
-    // How often the engine's pipe is looked at.
-    static constexpr int kPollIntervalMs = 400;
-    static constexpr int kStartPollIntervalMs = 50;
-
     ~TEngineWindow() override;
 
-    TEngineRunner& Runner() { return *itsRunner; }
-    TEngineSession& Session() { return *itsSession; }
-    TEngineProtocol Protocol() const { return itsRunner->Protocol(); }
+    TEngineWindowController& Controller() { return *itsController; }
+    TEngineRunner& Runner() { return itsController->Runner(); }
+    TEngineSession& Session() { return itsController->Session(); }
+    TEngineProtocol Protocol() const { return itsController->Protocol(); }
 
     // The preferences again: startup commands, thresholds and nickname (the nickname at once).
-    void ApplySettings();
-    void SetNickname(const std::string& nickname);
-    // Draws what the session's display says now.
-    void Redraw();
-    // One tick of the poll timer: the pipe read, then a redraw.
-    void PollTick();
+    void ApplySettings() { itsController->ApplySettings(); }
+    void SetNickname(const std::string& nickname) { itsController->SetNickname(nickname); }
     // Stores the window's place into the settings record.
     void StoreBounds();
     // Shows the command edit and Send, hidden until someone needs to talk to the engine directly.
@@ -72,13 +65,12 @@ public:
     QTimer* PollTimer() const { return itsPollTimer; }
 
 signals:
-    void AppendNodeCountChanged(bool append);
+    void AppendNodeCountToggled(bool append);
     // The window was closed and its engine stopped.
     void Closed();
 
 protected:
-    TEngineWindow(TSettings& settings, std::unique_ptr<TEngineSession> session, TEngineProtocol protocol,
-                  QWidget* parent);
+    TEngineWindow(TSettings& settings, TEngineProtocol protocol, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -87,15 +79,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // TEngineWindowView
+    void ShowContent(const TEngineWindowContent& content) override;
+    void ShowLoading(const std::string& path, const std::string& engineKind) override;
+    void HideLoading() override;
+    void SetPollInterval(int milliseconds) override;
+    void ShowAppendNodeCount(bool append) override;
+    void AppendNodeCountChanged(bool append) override { emit AppendNodeCountToggled(append); }
+
     void MakeControls();
     void LoadTexts();
     void ApplyStoredBounds();
-    void ShowLoading(bool loading);
-    bool IsUci() const { return Protocol() == TEngineProtocol::kUci; }
+    bool IsUci() const { return itsProtocol == TEngineProtocol::kUci; }
 
-    TSettings& itsSettings;
-    std::unique_ptr<TEngineSession> itsSession;
-    std::unique_ptr<TEngineRunner> itsRunner;
+    TEngineProtocol itsProtocol;
     TEngineLoadingForm* itsLoadingForm = nullptr;
 
     QLabel* itsRateSign = nullptr;
@@ -128,6 +125,8 @@ private:
     bool itsBoundsApplied = false;
     // Set while the window takes its stored place, so that place is not written back half made.
     bool itsPlacing = false;
+    // Made last: it draws into the controls above as soon as it exists.
+    std::unique_ptr<TEngineWindowController> itsController;
 };
 
 // The UCI engine's window: it has a Reset button.

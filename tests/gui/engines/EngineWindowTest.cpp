@@ -44,7 +44,7 @@ TEST(EngineWindowTest, UciWindowShowsWhatTheSessionSays) {
     session.SetEnginePosition(kAfterE4, 1, false, 0);
     session.HandleLine("info depth 12 score cp -35 nodes 123456 nps 98000 pv e7e5 g1f3", 100);
     session.HandleLine("info depth 13 score cp -40 nodes 200000 nps 99000 pv c7c5 g1f3", 200);
-    window.Redraw();
+    window.Controller().Redraw();
     window.show();
     EXPECT_EQ(window.windowTitle(), "+40");
     EXPECT_EQ(window.RateSign()->text(), "+="); // White slightly better
@@ -83,7 +83,7 @@ TEST(EngineWindowTest, WinboardWindowShowsVersionAndMateCaption) {
     session.HandleLine("version Fairy-Max 5.0b, Copyright H.G. Muller", 0);
     session.SetEnginePosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -", 0, false, 0);
     session.HandleLine(" 3 32765 0 1234 a1a8", 100);
-    window.Redraw();
+    window.Controller().Redraw();
     EXPECT_TRUE(window.VersionLabel()->isVisible());
     EXPECT_FALSE(window.ResetButton()->isVisible());
     EXPECT_EQ(window.ProgramNameLabel()->text(), "Fairy-Max");
