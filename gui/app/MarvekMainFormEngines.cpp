@@ -54,8 +54,7 @@ void TMarvekMainForm::MakeEngines() {
         connect(window, &TEngineWindow::AppendNodeCountToggled, this, [this, window](bool append) {
             itsEngineLink->SetAppendNodeCount(window->Protocol(), append);
         });
-        connect(window, &TEngineWindow::Closed, this,
-                [this] { ShowPlayButtons(itsEngineLink->AnyRunning()); });
+        connect(window, &TEngineWindow::Closed, this, [this] { itsEngineButton->EngineWindowClosed(); });
     }
     ApplyEnginePreferences();
 

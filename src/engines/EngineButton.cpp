@@ -48,12 +48,16 @@ void TEngineButton::LeftClick() {
 void TEngineButton::StartEnded(TEngineProtocol protocol, bool running) {
     if (!running) {
         // A failed restart (Reset) leaves the play buttons to the engine that still runs.
-        itsHost.ShowPlayButtons(itsUci.IsEngineRunning() || itsWinboard.IsEngineRunning());
+        EngineWindowClosed();
         return;
     }
     itsHost.ShowEngineWindow(protocol, true);
     itsHost.ShowPlayButtons(true);
     itsHost.AnalysisStarted();
+}
+
+void TEngineButton::EngineWindowClosed() {
+    itsHost.ShowPlayButtons(itsUci.IsEngineRunning() || itsWinboard.IsEngineRunning());
 }
 
 void TEngineButton::OtherClick() {

@@ -39,6 +39,8 @@ public:
     void LeftClick();
     // Any other button: the settings dialog, then every running engine stopped and a left click.
     void OtherClick();
+    // An engine window was closed and its engine stopped: the play buttons stay while another runs.
+    void EngineWindowClosed();
 
 private:
     void StartEnded(TEngineProtocol protocol, bool running);

@@ -89,7 +89,9 @@ TEST(EngineButtonTest, LeftClickStartsShowsAndStopsOtherClickRestarts) {
     FinishStarts(uci, winboard);
     EXPECT_TRUE(uci.IsEngineRunning());
     EXPECT_EQ(host.itsStarts, 3);
-    uci.StopEngine();
+    uci.StopEngine(); // its window was closed: no engine runs, no play buttons
+    button.EngineWindowClosed();
+    EXPECT_FALSE(host.itsPlayButtons);
     EXPECT_TRUE(host.itsMessages.empty());
 }
 
