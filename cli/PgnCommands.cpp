@@ -144,6 +144,7 @@ void RunImport(const TImportArguments& a, int& result) {
     std::string message = TPGNImporter::ImportMessage(outcome.itsGamesRead, shownName, book.BaseName());
     message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
     std::cout << message << '\n';
+    for (const std::string& note : TPGNImporter::ImportNotes(outcome)) std::cerr << note << '\n';
     if (outcome.itsBadFenGames > 0)
         std::cerr << outcome.itsBadFenGames << (outcome.itsBadFenGames == 1 ? " game was" : " games were")
                   << " skipped: the FEN tag is not a position that can be played\n";

@@ -42,7 +42,8 @@ bool TKeyCollector::ReadBatch(TLookAheadBatch& batch, int32_t mostGames, size_t 
         if (AtEndOfFile()) break;
         if (batch.itsGames++ == 0) batch.itsStart = CurrentOffset();
         ReadTags();
-        if (PlayerMatches(Header(), itsFilter, itsPlayer) && SetUpStartPosition()) {
+        if (PlayerMatches(Header(), itsFilter, itsPlayer) && !IsOtherVariant(Header()) &&
+            SetUpStartPosition()) {
             ReadMovetext();
             if (GameHasContent()) Keep(CurrentPosition());
         }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
+#include <regex>
 
 #include "src/chess/Notation.h"
 
@@ -24,6 +26,33 @@ bool IsMoveStart(char c) {
 
 bool IsMoveEnd(char c) {
     return (c >= '1' && c <= '8') || c == 'O' || c == 'B' || c == 'N' || c == 'Q' || c == 'R';
+}
+
+// "g1f3", "e7e8q", "e2-e4", "Ng1-f3", "Ng1xf3": the move in coordinates ("g1f3", "e7e8q"), or
+// empty when the token names no move that way.
+std::string CoordinatesOf(std::string_view token) {
+    if (token.size() >= 2 && std::strchr("KQRBN", token[0]) != nullptr && token[1] >= 'a' && token[1] <= 'h')
+        token.remove_prefix(1);
+    std::string out;
+    for (char c : token) {
+        if (c == '-' || c == 'x' || c == ':' || c == '=' || c == '+' || c == '#') continue;
+        if (out.size() >= 5) return {};
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    }
+    auto file = [&](std::size_t i) { return out[i] >= 'a' && out[i] <= 'h'; };
+    auto rank = [&](std::size_t i) { return out[i] >= '1' && out[i] <= '8'; };
+    if (out.size() < 4 || !file(0) || !rank(1) || !file(2) || !rank(3)) return {};
+    if (out.size() == 5 && std::strchr("qrbn", out[4]) == nullptr) return {};
+    return out;
+}
+
+// Whether a token that is no move here has the shape of one (SAN, castling, coordinates or long
+// algebraic, with check marks): then the line it stands in cannot go on. Other words are text.
+bool HasMoveShape(std::string_view token) {
+    static const std::regex kMove(
+        "(?:[KQRBN][a-h]?[1-8]?[x:]?[a-h][1-8]|[a-h](?:[x:][a-h])?[1-8](?:=?[QRBNqrbn])?|"
+        "[Oo0]-?[Oo0](?:-?[Oo0])?|[KQRBN]?[a-h][1-8][-x:]?[a-h][1-8](?:=?[QRBNqrbn])?)(?:e\\.?p\\.?)?[+#]*");
+    return std::regex_match(token.begin(), token.end(), kMove);
 }
 
 // [Name "value" ...: the start of a tag pair, whatever the name.
@@ -49,7 +78,7 @@ constexpr TTagField kTagFields[] = {
     {"[Date ", &TPGNHeader::itsDate},         {"[Round ", &TPGNHeader::itsRound},
     {"[White ", &TPGNHeader::itsWhite},       {"[Black ", &TPGNHeader::itsBlack},
     {"[Result ", &TPGNHeader::itsResultText}, {"[FEN ", &TPGNHeader::itsFEN},
-    {"[ECO ", &TPGNHeader::itsECO},
+    {"[ECO ", &TPGNHeader::itsECO},           {"[Variant ", &TPGNHeader::itsVariant},
 };
 
 // A position the parser can work in: one king of each colour.
@@ -124,6 +153,13 @@ int TPGNGameReader::OpenInput(const std::string& path) {
     ResetGame();
     itsHeader.SetDefaults();
     ReadBlock();
+    // A UTF-8 byte-order mark is no part of the first game.
+    if (itsCount >= 3 && itsBlock[0] == 0xEF && itsBlock[1] == 0xBB && itsBlock[2] == 0xBF) {
+        if (itsCount == 3)
+            ReadBlock();
+        else
+            itsIndex = 3;
+    }
     return 0;
 }
 
@@ -141,12 +177,31 @@ void TPGNGameReader::ReadBlock() {
             done = 0;
         }
     }
+    MarkLoneCarriageReturns(done);
     itsIndex = 0;
     itsCount = int(done);
     itsBytesRead += int64_t(done);
     if (done == 0) {
         itsEndOfFile = true;
         itsBlock[0] = 0;
+    }
+}
+
+void TPGNGameReader::MarkLoneCarriageReturns(std::size_t count) {
+    // Files written with a carriage return alone at each line end are read as if it were a line
+    // feed; before a line feed it stays, and is dropped wherever it is read.
+    std::uint8_t* const start = itsBlock.data();
+    for (auto* at = static_cast<std::uint8_t*>(std::memchr(start, '\r', count)); at != nullptr;
+         at = static_cast<std::uint8_t*>(std::memchr(at + 1, '\r', count - std::size_t(at + 1 - start)))) {
+        std::uint8_t next = 0;
+        if (at + 1 < start + count) {
+            next = at[1];
+        } else {
+            std::size_t got = 0;
+            if (itsFile.ReadAt(itsBytesRead + int64_t(count), &next, 1, &got) != 0 || got == 0) next = 0;
+        }
+        if (next != '\n') *at = '\n';
+        if (at + 1 >= start + count) break;
     }
 }
 
@@ -190,11 +245,35 @@ void TPGNGameReader::NextToken() {
 }
 
 void TPGNGameReader::ReadTags() {
-    while (!itsEndOfFile && Current() == '[') {
-        ReadTagLine();
-        ++itsLineCount;
-    }
+    itsTagNames.clear();
+    do {
+        while (!itsEndOfFile && Current() == '[') {
+            ReadTagLine();
+            ++itsLineCount;
+        }
+    } while (TagFollowsBlankLines());
     TagsRead();
+}
+
+bool TPGNGameReader::TagFollowsBlankLines() {
+    if (itsTagNames.empty() || itsEndOfFile) return false;
+    const char first = Current();
+    if (first != '\n' && first != ' ' && first != '\t' && first != '\r') return false;
+    while (!itsEndOfFile &&
+           (Current() == '\n' || Current() == ' ' || Current() == '\t' || Current() == '\r')) {
+        if (Current() == '\n') ++itsLineCount;
+        Advance();
+    }
+    if (itsEndOfFile || Current() != '[') return false;
+    // A tag this game has given already starts the next game.
+    char name[64];
+    std::size_t got = 0;
+    if (itsFile.ReadAt(CurrentOffset() + 1, reinterpret_cast<std::uint8_t*>(name), sizeof name, &got) != 0)
+        return false;
+    std::size_t length = 0;
+    while (length < got && name[length] != ' ' && name[length] != '"' && name[length] != '\n') ++length;
+    const std::string_view next(name, length);
+    return std::find(itsTagNames.begin(), itsTagNames.end(), next) == itsTagNames.end();
 }
 
 void TPGNGameReader::ReadTagLine() {
@@ -207,6 +286,10 @@ void TPGNGameReader::ReadTagLine() {
     }
     std::string_view line = itsTagLine;
     if (IsTagPair(line)) itsGameHasTagPair = true;
+    if (itsTagNames.size() < kMaxTagNames && !line.empty()) {
+        const std::size_t nameEnd = line.find_first_of(" \"", 1);
+        itsTagNames.emplace_back(line.substr(1, nameEnd == std::string_view::npos ? nameEnd : nameEnd - 1));
+    }
     const TTagField* tag = std::find_if(std::begin(kTagFields), std::end(kTagFields),
                                         [line](const TTagField& f) { return line.starts_with(f.itsPrefix); });
     if (tag == std::end(kTagFields)) return;
@@ -238,14 +321,15 @@ void TPGNGameReader::ReadMovetext() {
         } else if (token.size() == 1 && first == ')') {
             EndVariation();
         } else if (token.size() == 1 && first == '{') {
-            // Like its moves and NAGs, a comment in a variation too deep to read is passed over.
-            ReadComment(itsDepth <= itsDepthLimit);
-        } else if (token.size() == 1 && first == ';') {
-            if (itsDepth <= itsDepthLimit) SkipRestOfLine();
+            // Like its moves and NAGs, a comment in a line that is not read is passed over.
+            ReadComment(ReadingLine());
+        } else if ((token.size() == 1 && first == ';') || first == '%') {
+            // A rest-of-line comment, or an escape line: nothing in it is movetext.
+            SkipRestOfLine();
         } else if (first == '$') {
-            // A NAG inside a variation too deep to read belongs to a move that was not read.
-            if (itsDepth <= itsDepthLimit) HandleNag();
-        } else if (!(first >= '1' && first <= '9') && itsDepth <= itsDepthLimit) {
+            // A NAG in a line that is not read belongs to a move that was not read.
+            if (ReadingLine()) HandleNag();
+        } else if (!(first >= '1' && first <= '9') && ReadingLine()) {
             HandleMoveToken();
         }
     } while (!itsTagSeen && !itsEndOfFile && !(itsDepth == 0 && itsPlyCount >= itsPlyLimit));
@@ -253,14 +337,38 @@ void TPGNGameReader::ReadMovetext() {
 
 void TPGNGameReader::HandleMoveToken() {
     std::string_view token = Token();
-    if (token.empty() || !IsMoveStart(token[0]) || token.size() > 7) return;
+    if (token.empty()) return;
+    // A null move: a book holds none, so the line cannot go on.
+    if (token == "--" || token == "Z0") {
+        EndLineHere();
+        return;
+    }
+    if (!IsMoveStart(token[0]) || ResultCode(token) >= 0) return;
     // Where "(" does not end a word, e4( is one token and no move.
     if (token.find('(') != std::string_view::npos) return;
+    // Annotation marks glued to the move ("e4!", "cxd8=Q+!?") are its evaluation symbol.
+    const std::size_t last = token.find_last_not_of("!?");
+    if (last == std::string_view::npos) return;
+    const std::string_view marks = token.substr(last + 1);
+    token = token.substr(0, last + 1);
+    if (token.size() > kMaxMoveToken) return;
     char cleaned[16];
     int length = notation_detail::NormalizeInto(token, kEnglishLetters, cleaned);
     if (length < 2 || !IsMoveEnd(cleaned[length - 1])) return;
     itsParser.SetMoveText({cleaned, std::size_t(length)});
-    if (!itsParser.ParseMove()) return;
+    if (!itsParser.ParseMove()) {
+        // Coordinates and long algebraic moves name their squares.
+        const std::string coordinates = CoordinatesOf(token);
+        const std::string move =
+            coordinates.empty() ? std::string() : itsParser.CoordinateToNotation(coordinates);
+        if (!move.empty()) itsParser.SetMoveText(move);
+        if (move.empty() || !itsParser.ParseMove()) {
+            // A move that cannot be played here: whatever the line says after it happened in
+            // another position, so none of it is read.
+            if (HasMoveShape(token)) EndLineHere();
+            return;
+        }
+    }
     itsGameHasMove = true;
     if (itsDepth == 0) ++itsPlyCount;
     TPackedMove move = itsParser.GetChessMove();
@@ -270,6 +378,12 @@ void TPGNGameReader::HandleMoveToken() {
     itsParser.ApplyMove();
     if (itsDepth == 0 && itsPlyCount <= kMaxMainLine) itsMainLine[std::size_t(itsPlyCount - 1)] = move;
     MoveStored(move);
+    if (!marks.empty()) SymbolAction(SymbolFromText(marks));
+}
+
+void TPGNGameReader::EndLineHere() {
+    itsGameHasUnplayableMove = true;
+    if (itsDeadDepth < 0) itsDeadDepth = itsDepth;
 }
 
 void TPGNGameReader::HandleNag() {
@@ -284,8 +398,9 @@ void TPGNGameReader::HandleNag() {
 }
 
 void TPGNGameReader::StartVariation() {
+    const bool reading = ReadingLine();
     ++itsDepth;
-    if (itsDepth <= itsDepthLimit) {
+    if (reading && itsDepth <= itsDepthLimit) {
         itsStack[std::size_t(itsDepth)] = {itsParser.CurrentPosition(), itsBeforeLastMove};
         // The variation replaces the move just played.
         itsParser.LoadPosition(itsBeforeLastMove);
@@ -293,12 +408,16 @@ void TPGNGameReader::StartVariation() {
 }
 
 void TPGNGameReader::EndVariation() {
-    VariationEndAction();
-    if (itsDepth >= 1 && itsDepth <= itsDepthLimit) {
+    // A variation whose line ended early keeps its last read position, which is where it ended.
+    const bool readThisLine = itsDeadDepth < 0 || itsDepth <= itsDeadDepth;
+    if (readThisLine) VariationEndAction();
+    if (itsDepth >= 1 && itsDepth <= itsDepthLimit && readThisLine) {
         const TVariationEntry& entry = itsStack[std::size_t(itsDepth)];
         itsParser.LoadPosition(entry.itsCurrent);
         itsBeforeLastMove = entry.itsBeforeLastMove;
     }
+    // The variation that could not go on is over; the line it left is read again.
+    if (itsDepth == itsDeadDepth && itsDepth >= 1) itsDeadDepth = -1;
     if (--itsDepth < 0) itsDepth = 0;
 }
 
@@ -389,7 +508,8 @@ void TPGNGameReader::ResetGame() {
     itsBeforeLastMove = itsGameStart = StartPosition();
     itsLastMove = TPackedMove{};
     itsPlyCount = 0;
-    itsGameHasTagPair = itsGameHasMove = false;
+    itsGameHasTagPair = itsGameHasMove = itsGameHasUnplayableMove = false;
+    itsDeadDepth = -1;
     // An unbalanced "(" must not carry its depth into the next game.
     itsDepth = 0;
 }

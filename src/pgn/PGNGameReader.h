@@ -38,6 +38,8 @@ public:
     static constexpr int kMaxTagValue = 80;
     static constexpr int kMaxMainLine = 500;
     static constexpr int kCommentLineWidth = 73;
+    // Longer tokens, once their annotation marks are cut off, are no moves.
+    static constexpr std::size_t kMaxMoveToken = 12;
 
     // depthLimit: variations deeper than this are counted but their moves are ignored.
     // parenthesisEndsWord: "(" ends a word (the importer's rule; otherwise e4( is one token).
@@ -78,6 +80,11 @@ public:
     // Whether the game read since the last reset is one: it had a tag pair or a legal move. Junk
     // that happens to hold a "[" at the start of a line is neither.
     bool GameHasContent() const { return itsGameHasTagPair || itsGameHasMove; }
+    // Whether a line of the game met a move that could not be played (or a null move): its
+    // moves after that were not read.
+    bool GameHadUnplayableMove() const { return itsGameHasUnplayableMove; }
+    // Whether the main line went to its end (no move of it failed).
+    bool MainLineWhole() const { return itsDeadDepth != 0; }
 
     // ---- State
     std::string_view Token() const { return {itsToken.data(), std::size_t(itsTokenLength)}; }
@@ -138,6 +145,15 @@ protected:
 
 private:
     void HandleNag();
+    void MarkLoneCarriageReturns(std::size_t count);
+    bool TagFollowsBlankLines();
+    // The line being read met a move it cannot play: it is not read on (a variation up to its
+    // end, the main line up to the game's end).
+    void EndLineHere();
+    // Moves, comments and NAGs are read: within the depth limit, and not after a failed move.
+    bool ReadingLine() const {
+        return itsDepth <= itsDepthLimit && (itsDeadDepth < 0 || itsDepth < itsDeadDepth);
+    }
     void PlaceCommentWord();
     void CommentParagraphBreak();
 
@@ -160,6 +176,12 @@ private:
     std::string itsTagLine;
     bool itsGameHasTagPair = false;
     bool itsGameHasMove = false;
+    bool itsGameHasUnplayableMove = false;
+    static constexpr std::size_t kMaxTagNames = 64;
+    std::vector<std::string> itsTagNames; // of the tags read for this game
+
+    // The depth of the line that met a move it cannot play; -1 while every line reads.
+    int itsDeadDepth = -1;
 
     // Movetext
     struct TVariationEntry {

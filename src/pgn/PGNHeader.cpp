@@ -1,5 +1,8 @@
 #include "src/pgn/PGNHeader.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace marvek {
 
 namespace {
@@ -34,6 +37,16 @@ int ResultRate(int code) {
     case kResultDraw: return 3;
     default: return 9;
     }
+}
+
+bool IsOtherVariant(const TPGNHeader& header) {
+    std::string variant = header.itsVariant;
+    std::transform(variant.begin(), variant.end(), variant.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    // What programs write for plain chess, a set-up position of it included.
+    static constexpr std::string_view kStandard[] = {"",       "standard",      "chess",
+                                                     "normal", "from position", "orthodox"};
+    return std::find(std::begin(kStandard), std::end(kStandard), variant) == std::end(kStandard);
 }
 
 } // namespace marvek

@@ -24,6 +24,8 @@ struct TPGNHeader {
     std::string itsBlack = "?";
     std::string itsECO = "???";
     std::string itsFEN;
+    // The Variant tag: empty for none. Only standard chess is read (IsOtherVariant).
+    std::string itsVariant;
     int itsResult = kResultUnknown;
     // The Result tag as the file writes it; an import puts it into the header comment unchanged.
     std::string itsResultText = "*";
@@ -41,5 +43,8 @@ int ResultCodeOfTag(std::string_view value);
 // The Informant rate a result gives the end of its game: 0 White wins, 3 equal, 8 Black wins,
 // 9 none.
 int ResultRate(int code);
+// Whether the game's Variant tag names a game other than standard chess (Chess960, crazyhouse...):
+// its moves cannot be read as chess moves.
+bool IsOtherVariant(const TPGNHeader& header);
 
 } // namespace marvek

@@ -80,6 +80,18 @@ std::string TPGNImporter::ImportMessage(int32_t gamesRead, const std::string& fi
     return std::to_string(gamesRead) + " games were imported from \r" + fileName + " into " + bookName + ".";
 }
 
+std::vector<std::string> TPGNImporter::ImportNotes(const TPGNImportResult& result) {
+    std::vector<std::string> notes;
+    auto games = [](int32_t count) { return std::to_string(count) + (count == 1 ? " game" : " games"); };
+    if (result.itsBrokenGames > 0)
+        notes.push_back(games(result.itsBrokenGames) +
+                        " had a move that could not be played; their moves after it were not imported.");
+    if (result.itsVariantGames > 0)
+        notes.push_back(games(result.itsVariantGames) + " of other chess variants " +
+                        (result.itsVariantGames == 1 ? "was" : "were") + " skipped.");
+    return notes;
+}
+
 std::string TPGNImporter::PositionName(const TPGNImportOptions& options, const TPGNHeader& header,
                                        int32_t number) {
     switch (options.itsNamingStyle) {
@@ -221,6 +233,13 @@ void TPGNImporter::ImportGame() {
         SkipGame();
         return;
     }
+    if (IsOtherVariant(Header())) {
+        // Its moves follow other rules: read as chess they would make up positions.
+        ++itsResult.itsGamesFound;
+        ++itsResult.itsVariantGames;
+        SkipGame();
+        return;
+    }
     if (!SetUpStartPosition()) {
         // A FEN that gives no playable position: the game cannot be read from it.
         ++itsResult.itsGamesFound;
@@ -246,6 +265,7 @@ void TPGNImporter::ImportGame() {
         SkipGame();
         return;
     }
+    if (GameHadUnplayableMove()) ++itsResult.itsBrokenGames;
     // Stop takes effect once the movetext is read: the game is counted, not finished.
     if (!itsStopRequested) FinishGame();
     ++itsResult.itsGamesFound;
@@ -356,7 +376,9 @@ void TPGNImporter::FinishGame() {
         // A refused header must not cost the position its stored comment.
         if (!AppendCommentLines(itsHeaderLines)) LoadRecord(CurrentPosition());
     }
-    if (itsRecord.InformantRate() == kRateNone) itsRecord.SetInformantRate(ResultRate(Header().itsResult));
+    // The result belongs to the game's last position, which a main line cut short never reached.
+    if (itsRecord.InformantRate() == kRateNone && MainLineWhole())
+        itsRecord.SetInformantRate(ResultRate(Header().itsResult));
     StoreRecord();
     itsNoveltyInGame = itsNoveltyPending = false;
     TPGNGameReader::FinishGame();

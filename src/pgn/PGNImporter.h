@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "src/book/PositionRecord.h"
 #include "src/pgn/PGNGameReader.h"
@@ -68,6 +69,8 @@ struct TPGNImportResult {
     int32_t itsGamesRead = 0;     // the count the final message gives
     int32_t itsGamesFinished = 0; // "Games Imported:" of the progress display
     int32_t itsBadFenGames = 0;   // games skipped because their FEN could not be set up
+    int32_t itsBrokenGames = 0;   // games with a move that could not be played: read up to it
+    int32_t itsVariantGames = 0;  // games of other chess variants, skipped
     bool itsStopped = false;
     int itsReadError = 0; // errno of a failed read of the file; what came before is imported
     // The disk had no room for the positions of the games from itsGamesRead on: the import
@@ -105,6 +108,9 @@ public:
     // The text the program shows when an import ends ("\r" where the box breaks the line).
     static std::string ImportMessage(int32_t gamesRead, const std::string& fileName,
                                      const std::string& bookName);
+    // What else the end of an import has to say: games read only in part, games of other
+    // variants skipped. One sentence each; none when there is nothing to say.
+    static std::vector<std::string> ImportNotes(const TPGNImportResult& result);
     // The name a FEN game's start position gets under a style; empty for none. Cut to 41.
     static std::string PositionName(const TPGNImportOptions& options, const TPGNHeader& header,
                                     int32_t number);

@@ -22,7 +22,8 @@ std::string MoveText(const TPackedMove& move) {
 }
 
 // Records every action as a line of text: "e2e4" (with "/1" for a move inside a variation),
-// "comment:line|line", "symbol:2", "rate:3", "end", and "game:White" when a game is finished.
+// "comment:line|line", "symbol:2", "rate:3", "end", "cut" when a line of the game met a move it
+// could not play, and "game:White" when a game is finished.
 class TRecordingReader : public TPGNGameReader {
 public:
     explicit TRecordingReader(int depthLimit = 12, int32_t plyLimit = 999, bool parenthesisEndsWord = true)
@@ -37,6 +38,7 @@ public:
             ReadTags();
             if (!SetUpStartPosition()) itsEvents.push_back("bad fen");
             ReadMovetext();
+            if (GameHadUnplayableMove()) itsEvents.push_back("cut");
             itsEvents.push_back("game:" + Header().itsWhite);
             FinishGame();
         }
@@ -181,8 +183,8 @@ TEST_F(PGNGameReaderTest, MovetextForms) {
         {"1.e4 e5 2.Nf3", {"e2e4", "e7e5", "g1f3"}},
         {"1. e4 e5 2. Nf3", {"e2e4", "e7e5", "g1f3"}},
         {"1. e4 1... e5 2 Nf3 1-0", {"e2e4", "e7e5", "g1f3"}},
-        // Lower-case piece letters, null moves and illegal moves are passed over.
-        {"1. e4 nc6 -- Ke3 e5", {"e2e4", "e7e5"}},
+        // Lower-case piece letters and words are passed over.
+        {"1. e4 nc6 from e5", {"e2e4", "e7e5"}},
         {"1. d4 Nf6 2. c4 e6 3. Nc3 Bb4 4. Qc2 O-O 5. a3 Bxc3+ 6. bxc3",
          {"d2d4", "g8f6", "c2c4", "e7e6", "b1c3", "f8b4", "d1c2", "e8g8", "a2a3", "b4c3", "b2c3"}},
         {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 o-o",
@@ -198,10 +200,56 @@ TEST_F(PGNGameReaderTest, PromotionTokensUpToSevenCharacters) {
     EXPECT_EQ(reader.ReadAll(File(std::string(setUp) + "1. e8=Q+ *\n")), (Events{"e7e8", "game:?"}));
     TRecordingReader capture;
     EXPECT_EQ(capture.ReadAll(File(std::string(setUp) + "1. exd8=Q+ *\n")), (Events{"e7d8", "game:?"}));
-    // Nine characters are no move, so the black reply then has no legal reading either.
-    TRecordingReader tooLong;
-    EXPECT_EQ(tooLong.ReadAll(File(std::string(setUp) + "1. exd8=Q+!? Kg7 2. Kf2 *\n")),
-              (Events{"e1f2", "game:?"}));
+    // Annotation marks glued to the move are its symbol, however long the token gets.
+    TRecordingReader marked;
+    EXPECT_EQ(marked.ReadAll(File(std::string(setUp) + "1. exd8=Q+!? Kg7 2. Kf2 *\n")),
+              (Events{"e7d8", "symbol:3", "h8g7", "e1f2", "game:?"}));
+}
+
+// No line holds a move that was not played: at a move that cannot be played (or a null move)
+// the line stops, a variation up to its end and the main line up to the game's end. Other ways
+// of writing moves are read as the moves they name, and the file's form does not matter.
+TEST_F(PGNGameReaderTest, ALineStopsAtAMoveThatCannotBePlayed) {
+    struct Case {
+        const char* itsWhat;
+        std::string itsText;
+        Events itsEvents;
+    };
+    const std::string tags = "[White \"W\"]\n\n";
+    const Case cases[] = {
+        {"illegal move", tags + "1. e4 e5 2. Ke3 Nc6 3. Nf3 1-0\n", {"e2e4", "e7e5", "cut", "game:W"}},
+        {"null move", tags + "1. e4 e5 2. -- Nc6 3. Nf3 *\n", {"e2e4", "e7e5", "cut", "game:W"}},
+        {"Z0 null move", tags + "1. e4 Z0 2. d4 *\n", {"e2e4", "cut", "game:W"}},
+        {"in a variation",
+         tags + "1. e4 (1. d4 d5 2. Ke3 Nf6 3. c4) e5 2. Nf3 *\n",
+         {"e2e4", "d2d4/1", "d7d5/1", "end", "e7e5", "g1f3", "cut", "game:W"}},
+        {"nested in a cut variation",
+         tags + "1. e4 (1. d4 Ke6 (1... d5 2. c4) 2. c4) e5 *\n",
+         {"e2e4", "d2d4/1", "end", "e7e5", "cut", "game:W"}},
+        {"escape line",
+         tags + "1. e4\n% Ke3 this line is for the program\ne5 2. Nf3 *\n",
+         {"e2e4", "e7e5", "g1f3", "game:W"}},
+        {"coordinates",
+         tags + "1. e2e4 e7e5 2. g1f3 b8c6 3. e1g1 *\n",
+         {"e2e4", "e7e5", "g1f3", "b8c6", "cut", "game:W"}},
+        {"long algebraic",
+         tags + "1. e2-e4 e7-e5 2. Ng1-f3 Nb8-c6 3. Nf3xe5 Nc6xe5 *\n",
+         {"e2e4", "e7e5", "g1f3", "b8c6", "f3e5", "c6e5", "game:W"}},
+        {"carriage returns only",
+         "[White \"W\"]\r[Black \"B\"]\r\r1. e4 e5\r2. Nf3 *\r[White \"X\"]\r\r1. d4 *\r",
+         {"e2e4", "e7e5", "g1f3", "game:W", "d2d4", "game:X"}},
+        {"byte-order mark", "\xEF\xBB\xBF[White \"W\"]\n\n1. e4 *\n", {"e2e4", "game:W"}},
+        {"blank line in the tags",
+         "[Event \"E\"]\n\n[White \"W\"]\n\n1. e4 *\n[Event \"F\"]\n\n[White \"V\"]\n1. d4 *\n",
+         {"e2e4", "game:W", "d2d4", "game:V"}},
+        {"games of tags only",
+         "[Event \"E\"]\n[White \"W\"]\n\n[Event \"F\"]\n[White \"V\"]\n\n1. d4 *\n",
+         {"game:W", "d2d4", "game:V"}},
+    };
+    for (const Case& c : cases) {
+        TRecordingReader reader;
+        EXPECT_EQ(reader.ReadAll(File(c.itsText)), c.itsEvents) << c.itsWhat;
+    }
 }
 
 TEST_F(PGNGameReaderTest, Variations) {
@@ -323,7 +371,7 @@ TEST_F(PGNGameReaderTest, FenGames) {
                              "[White \"C\"]\n[FEN \"8/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. Kd2 *\n";
     TRecordingReader reader;
     EXPECT_EQ(reader.ReadAll(File(text)),
-              (Events{"e3d3", "game:A", "bad fen", "e2e4", "game:B", "bad fen", "game:C"}));
+              (Events{"e3d3", "game:A", "bad fen", "e2e4", "game:B", "bad fen", "cut", "game:C"}));
 }
 
 // ---------------------------------------------------------------------------------------------

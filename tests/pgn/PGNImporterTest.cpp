@@ -363,6 +363,26 @@ TEST_F(PGNImporterTest, PlayerFilter) {
     }
 }
 
+// A book never holds a move that was not played: a game is imported up to its first move that
+// cannot be played, its result is not given to a position it never reached, and games of other
+// chess variants are skipped. The end of the import says both.
+TEST_F(PGNImporterTest, AGameIsImportedUpToItsFirstMoveThatCannotBePlayed) {
+    TPGNImportResult result = Import("[White \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Ke3 Nc6 3. Nf3 1-0\n"
+                                     "[White \"B\"]\n[Variant \"Chess960\"]\n\n1. e4 c5 2. O-O *\n"
+                                     "[White \"C\"]\n[Variant \"Standard\"]\n\n1. d4 d5 *\n");
+    EXPECT_EQ(result.itsGamesRead, 2);
+    EXPECT_EQ(result.itsBrokenGames, 1);
+    EXPECT_EQ(result.itsVariantGames, 1);
+    EXPECT_EQ(Candidates("e4"), Lines{"e7e5gr"});
+    EXPECT_TRUE(Candidates("e4 e5").empty());
+    EXPECT_EQ(Record("e4 e5").InformantRate(), kRateNone);
+    EXPECT_EQ(Candidates("d4"), Lines{"d7d5gr"});
+    EXPECT_EQ(TPGNImporter::ImportNotes(result),
+              (Lines{"1 game had a move that could not be played; their moves after it were not imported.",
+                     "1 game of other chess variants was skipped."}));
+    EXPECT_TRUE(TPGNImporter::ImportNotes(Import("1. e4 e5 *\n")).empty());
+}
+
 TEST_F(PGNImporterTest, BadFenGamesAreSkippedAndCounted) {
     TPGNImportResult result = Import("[FEN \"8/8/8 w\"]\n\n1. e4 *\n"
                                      "[FEN \"8/8/8/8/8/8/8/K7 w - - 0 1\"]\n\n1. Kb2 *\n"
