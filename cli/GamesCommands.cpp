@@ -23,6 +23,7 @@
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
 #include "src/platform/FileSystem.h"
+#include "src/platform/Utf8.h"
 #include "src/services/ConsoleUserInterface.h"
 #include "src/storage/Isam.h"
 #include "src/storage/StorageSession.h"
@@ -146,6 +147,8 @@ void RunSearch(const TSearchArguments& a, int& result) {
         criteria.itsWhiteWins = a.itsResults.find("1-0") != std::string::npos;
         criteria.itsBlackWins = a.itsResults.find("0-1") != std::string::npos;
         criteria.itsDraws = a.itsResults.find("draw") != std::string::npos;
+        criteria.itsUnfinished = a.itsResults.find('*') != std::string::npos ||
+                                 a.itsResults.find("unfinished") != std::string::npos;
     }
     if (!a.itsMoves.empty()) {
         criteria.itsMoveOrderSearch = true;
@@ -188,18 +191,22 @@ void RunSearch(const TSearchArguments& a, int& result) {
         TGameListEntry e;
         if (!list.Entry(i, e)) continue;
         const std::string& file = files.Name(std::size_t(e.itsFileIndex));
+        // Names as the file wrote them: UTF-8, or else Latin-1, PGN's own character set.
+        const std::string white = AsUtf8(e.itsWhite);
+        const std::string black = AsUtf8(e.itsBlack);
+        const std::string site = AsUtf8(e.itsSite);
         if (a.itsJson) {
-            games.push_back({{"eco", e.itsECO},
-                             {"white", e.itsWhite},
-                             {"black", e.itsBlack},
-                             {"result", e.itsResult},
-                             {"year", e.itsYear},
-                             {"site", e.itsSite},
-                             {"file", file},
+            games.push_back({{"eco", AsUtf8(e.itsECO)},
+                             {"white", white},
+                             {"black", black},
+                             {"result", AsUtf8(e.itsResult)},
+                             {"year", AsUtf8(e.itsYear)},
+                             {"site", site},
+                             {"file", AsUtf8(file)},
                              {"offset", e.itsOffset}});
         } else {
-            std::cout << e.itsECO << '\t' << e.itsWhite << '\t' << e.itsBlack << '\t' << e.itsResult << '\t'
-                      << e.itsYear << '\t' << e.itsSite << '\t' << file << '\t' << e.itsOffset << '\n';
+            std::cout << e.itsECO << '\t' << white << '\t' << black << '\t' << e.itsResult << '\t'
+                      << e.itsYear << '\t' << site << '\t' << file << '\t' << e.itsOffset << '\n';
         }
     }
     if (a.itsJson) {
@@ -287,7 +294,8 @@ void AddGamesCommands(CLI::App& app, int& result) {
     search->add_option("--black", a->itsBlack, "Black player FROM[..TO]");
     search->add_option("--eco", a->itsEco, "Opening code FROM[..TO]");
     search->add_option("--year", a->itsYear, "Year FROM[..TO]");
-    search->add_option("--result", a->itsResults, "Results to find: 1-0, 0-1, draw, separated by commas");
+    search->add_option("--result", a->itsResults,
+                       "Results to find: 1-0, 0-1, draw, * (unfinished), separated by commas");
     search->add_option("--moves", a->itsMoves, "Opening move order, such as \"e4 c5 Nf3\"");
     search->add_option("--pgn", a->itsPGN, "Append the games found to this PGN file");
     search->add_flag("--json", a->itsJson, "Machine-readable output");

@@ -47,6 +47,11 @@ bool ReadNumber(std::string_view text, int64_t& value) {
     return error == std::errc() && end == last;
 }
 
+int32_t ClampedScore(int64_t centipawns) {
+    constexpr int64_t kMost = 20000;
+    return int32_t(centipawns > kMost ? kMost : centipawns < -kMost ? -kMost : centipawns);
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)

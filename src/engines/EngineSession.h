@@ -61,6 +61,9 @@ std::string GroupDigits(int64_t value);
 // it is not a whole number.
 bool ReadNumber(std::string_view text, int64_t& value);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// A centipawn score as the windows show it: beyond ±20000 (no real evaluation, and the scores
+// that are no scores start above it) it is cut to ±20000.
+int32_t ClampedScore(int64_t centipawns);
 
 class TEngineSession {
 public:

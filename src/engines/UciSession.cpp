@@ -132,7 +132,7 @@ void TUciSession::HandleInfo(const std::string& line, int64_t now) {
     }
     if (after(" cp ", rest)) {
         if (ReadNumber(rest, value))
-            ShowScore(int32_t(itsWhiteToMove ? value : -value));
+            ShowScore(ClampedScore(itsWhiteToMove ? value : -value));
         else
             ShowUnreadableScore();
     }

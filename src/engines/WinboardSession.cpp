@@ -39,9 +39,14 @@ bool LooksLikeThinking(std::string_view line) {
 int WinboardMateDistance(int64_t score) {
     const int64_t magnitude = score < 0 ? -score : score;
     if (magnitude <= 32000) return 0;
-    // The protocol's own form is 100000 + moves; older engines count plies down from 32768.
-    if (magnitude >= 100000) return int(magnitude - 100000);
-    return int(score > 0 ? (32768 - score) / 2 : (score + 32768) / 2);
+    // Older engines count plies down from 32768; the protocol's own form is 100000 + moves; some
+    // engines count plies down from 100000 or (sjeng) from a million.
+    if (magnitude <= 32768) return int((32768 - magnitude) / 2);
+    constexpr int64_t kMostPlies = 1000;
+    if (magnitude >= 100000 && magnitude < 100000 + kMostPlies) return int(magnitude - 100000);
+    if (magnitude > 100000 - kMostPlies && magnitude < 100000) return int((100000 - magnitude + 1) / 2);
+    if (magnitude > 1000000 - kMostPlies && magnitude <= 1000000) return int((1000000 - magnitude + 1) / 2);
+    return 0;
 }
 
 TWinboardSession::TWinboardSession(TEngineOptions options, TSink sink)

@@ -89,6 +89,7 @@ bool TSearchCriteria::Matches(const TGameSummary& summary, const std::string* gm
     if ((result == "0-1" && !itsBlackWins) || (result == "1-0" && !itsWhiteWins) ||
         (result == "1/2-1/2" && !itsDraws))
         return false;
+    if (!itsUnfinished && result != "0-1" && result != "1-0" && result != "1/2-1/2") return false;
     // The key holds 30 characters of the moves; a GM2 game's line is there to test the rest.
     if (itsMoveOrderSearch && gm2MoveLine != nullptr && !itsMoveOrders.empty()) {
         const std::string& order = itsMoveOrders.front();

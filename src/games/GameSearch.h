@@ -31,6 +31,9 @@ struct TSearchCriteria {
     bool itsWhiteWins = true; // "1-0"
     bool itsBlackWins = true; // "0-1"
     bool itsDraws = true;     // "draw"
+    // Games without a decisive or drawn result ("*" and anything else): the dialog's three boxes
+    // let them through; a search for named results only (the command line's --result) does not.
+    bool itsUnfinished = true;
     bool itsMoveOrderSearch = false;
     std::vector<std::string> itsMoveOrders; // move strings, without their line end
     TGameDestination itsDestination = TGameDestination::kList;

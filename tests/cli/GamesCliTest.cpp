@@ -81,6 +81,22 @@ TEST_F(GamesCli, IndexesSearchesAndCopies) {
     EXPECT_EQ(refused.itsErr, "The starting year must be four digits.\n");
 }
 
+// A result asked for finds only games with that result, and a Latin-1 name (PGN's own character
+// set) comes out as UTF-8.
+TEST_F(GamesCli, ResultsAreExactAndLatin1NamesComeOutAsUtf8) {
+    const std::string pgn = itsFolder / "latin1.pgn";
+    testsupport::WriteWholeFile(pgn,
+                                "[White \"\xD3lafsson, F\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n\n"
+                                "[White \"Unfinished\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. d4 *\n");
+    auto won = RunCli({"--yes", "games", "search", pgn, "--result", "1-0", "--json"});
+    ASSERT_EQ(won.itsExitStatus, 0) << won.itsErr;
+    EXPECT_NE(won.itsOut.find("\"white\": \"\xC3\x93lafsson, F\""), std::string::npos) << won.itsOut;
+    EXPECT_EQ(won.itsOut.find("Unfinished"), std::string::npos) << won.itsOut;
+    auto any = RunCli({"games", "search", pgn});
+    EXPECT_NE(any.itsOut.find("Unfinished"), std::string::npos) << any.itsOut;
+    EXPECT_NE(any.itsOut.find("\xC3\x93lafsson"), std::string::npos) << any.itsOut;
+}
+
 TEST_F(GamesCli, KeepsTheListOfGameFiles) {
     ASSERT_EQ(RunCli({"games", "add", Pgn()}).itsExitStatus, 0);
     ASSERT_EQ(RunCli({"games", "add", itsFolder / "old.GM2"}).itsExitStatus, 0);

@@ -69,6 +69,8 @@ TEST_F(UciSessionTest, InfoFieldsAndTheirFailures) {
         {kStart, "info depth 3 score cp 0 pv e2e4", "0", "l", "", "3", "", 0},
         {kStart, "info depth 3 score cp 70 pv e2e4", "+70", "j", "", "3", "", 70},
         {kStart, "info depth 3 score cp -140 pv e2e4", "-140", "q", "", "3", "", -140},
+        // Beyond 32 bits the score keeps its sign and is cut to what a window shows.
+        {kAfterE4, "info depth 3 score cp 4294967396 pv e7e5", "-20000", "q", "", "3", "", -20000},
         {kStart, "info depth 9 score mate -3 pv e2e4", "Mate in 3", "q", "", "9", "", -9999},
         {kAfterE4, "info depth 9 score mate 2 pv e7e5", "Mate in 2", "q", "", "9", "", -9999},
         {kStart, "info depth x score cp y nodes z nps w pv e2e4", "???", "", "", "", "0", 21005},

@@ -94,6 +94,9 @@ TEST_F(WinboardSessionTest, ThinkingLinesInEitherFormAndMoveNotation) {
     EXPECT_EQ(WinboardMateDistance(-32766), 1);
     EXPECT_EQ(WinboardMateDistance(-100004), 4);
     EXPECT_EQ(WinboardMateDistance(32000), 0);
+    EXPECT_EQ(WinboardMateDistance(999996), 2); // sjeng: a million less the plies
+    EXPECT_EQ(WinboardMateDistance(-99997), 2); // 100000 less the plies
+    EXPECT_EQ(WinboardMateDistance(5000000000), 0);
 }
 
 // An engine that knows "ping": each position is followed by one, and thinking that comes before

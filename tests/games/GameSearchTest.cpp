@@ -198,6 +198,13 @@ TEST_F(GameSearchTest, WithoutTheDrawBoxDecisiveAndUnfinishedGamesAreFound) {
     Search(criteria);
     EXPECT_EQ(Whites(), (std::vector<std::string>{"A", "C", "D"}));
     EXPECT_EQ(itsList.Statistics(), "1-0-1-1");
+    // Asked for named results only, a search leaves the unfinished games out.
+    criteria.itsDraws = true;
+    criteria.itsBlackWins = false;
+    criteria.itsUnfinished = false;
+    itsList.Clear();
+    Search(criteria);
+    EXPECT_EQ(Whites(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(GameSearchTest, MoreGamesGoesOnAfterTheLastListedGame) {
