@@ -160,7 +160,29 @@ int TPGNGameReader::OpenInput(const std::string& path) {
         else
             itsIndex = 3;
     }
+    itsTaglessGamePending = IsTaglessMovetext();
     return 0;
+}
+
+bool TPGNGameReader::IsTaglessMovetext() {
+    // Moves copied without their tags: the text starts with the first move number and no line of
+    // the file starts a tag. Any other text before the first tag is not a game.
+    std::size_t at = std::size_t(itsIndex);
+    while (at < std::size_t(itsCount) && std::strchr(" \t\r\n", char(itsBlock[at])) != nullptr) ++at;
+    if (at + 1 >= std::size_t(itsCount) || itsBlock[at] != '1' || itsBlock[at + 1] != '.') return false;
+    std::vector<std::uint8_t> chunk(65536);
+    char before = '\n';
+    for (int64_t offset = 0; offset < itsFileSize;) {
+        std::size_t got = 0;
+        if (itsFile.ReadAt(offset, chunk.data(), chunk.size(), &got) != 0 || got == 0) return false;
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = char(chunk[i]);
+            if (c == '[' && (before == '\n' || before == '\r')) return false;
+            before = c;
+        }
+        offset += int64_t(got);
+    }
+    return true;
 }
 
 void TPGNGameReader::CloseInput() {
@@ -482,6 +504,10 @@ void TPGNGameReader::ReadComment(bool store) {
 
 void TPGNGameReader::SkipToNextGame() {
     if (itsEndOfFile || Current() == '[') return;
+    if (itsTaglessGamePending) {
+        itsTaglessGamePending = false;
+        return;
+    }
     while (!itsEndOfFile) {
         char c = Current();
         Advance();

@@ -146,6 +146,7 @@ protected:
 private:
     void HandleNag();
     void MarkLoneCarriageReturns(std::size_t count);
+    bool IsTaglessMovetext();
     bool TagFollowsBlankLines();
     // The line being read met a move it cannot play: it is not read on (a variation up to its
     // end, the main line up to the game's end).
@@ -167,6 +168,8 @@ private:
     int64_t itsBytesRead = 0;
     int64_t itsFileSize = 0;
     int32_t itsLineCount = 1;
+    // The file is moves without tags ("1. e4 e5 ..."): they are one game, read from the start.
+    bool itsTaglessGamePending = false;
 
     // Tokens and tags
     std::array<char, kMaxToken + 1> itsToken{};

@@ -64,10 +64,9 @@ void TPGNImportOptions::StoreNaming(TSettings& settings) const {
 
 bool PlayerMatches(const TPGNHeader& header, TPlayerFilter filter, const std::string& player) {
     if (filter == TPlayerFilter::kNone) return true;
-    std::string name = filter == TPlayerFilter::kWhite ? header.itsWhite : header.itsBlack;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return name == player;
+    // Letter case aside, Latin letters included, whether the file is UTF-8 or Latin-1.
+    const std::string& name = filter == TPlayerFilter::kWhite ? header.itsWhite : header.itsBlack;
+    return UpperNameUtf8(AsUtf8(name)) == player;
 }
 
 TPGNImporter::TPGNImporter(const TPGNImportOptions& options, TProgress* progress)
@@ -192,9 +191,7 @@ void TPGNImporter::BeginImport(TBook2& book, TCommentBuffer& comment, const std:
     itsColours = colours;
     itsFilter = filter;
     // The player filter compares upper-cased names.
-    itsPlayer = playerName.substr(0, std::size_t(kMaxTagValue));
-    std::transform(itsPlayer.begin(), itsPlayer.end(), itsPlayer.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
+    itsPlayer = UpperNameUtf8(AsUtf8(playerName.substr(0, std::size_t(kMaxTagValue))));
     itsResult = TPGNImportResult();
     itsGamesWritten = itsGamesReadAtGameStart = 0;
     itsGamesFinishedAtGameStart = itsGamesFinishedWritten = 0;

@@ -54,7 +54,7 @@ struct TPGNImportOptions {
 };
 
 enum class TPlayerFilter : int { kNone = 0, kWhite = 1, kBlack = 2 };
-// Whether a game is one of the player's the filter asks for (`player` upper-cased); every game
+// Whether a game is one of the player's the filter asks for (`player` as UpperNameUtf8 gives it); every game
 // without a filter.
 bool PlayerMatches(const TPGNHeader& header, TPlayerFilter filter, const std::string& player);
 

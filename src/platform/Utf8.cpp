@@ -90,4 +90,20 @@ std::string AsUtf8(std::string_view text) {
     return out;
 }
 
+std::string UpperNameUtf8(std::string_view utf8) {
+    std::string out(utf8);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(out[i]);
+        if (byte >= 'a' && byte <= 'z') {
+            out[i] = char(byte - 'a' + 'A');
+        } else if (byte == 0xC3 && i + 1 < out.size()) {
+            // U+00E0..U+00FE are the small letters of U+00C0..U+00DE; U+00F7 is the division sign.
+            const auto next = static_cast<std::uint8_t>(out[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7) out[i + 1] = char(next - 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace marvek

@@ -20,5 +20,7 @@ std::size_t ValidUtf8Length(std::string_view text);
 // Text as UTF-8: well-formed UTF-8 stays (a last character cut in half by a fixed-width field
 // is dropped); anything else is read as Latin-1.
 std::string AsUtf8(std::string_view text);
+// Upper case for comparing names: ASCII and the Latin-1 letters (à-þ as À-Þ), in UTF-8.
+std::string UpperNameUtf8(std::string_view utf8);
 
 } // namespace marvek

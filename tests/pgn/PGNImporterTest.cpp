@@ -338,7 +338,10 @@ TEST_F(PGNImporterTest, TheNamingQuestionIsAskedOnceAndCanStop) {
 TEST_F(PGNImporterTest, PlayerFilter) {
     const std::string file = "[White \"Kasparov\"]\n[Black \"Karpov\"]\n\n1. e4 *\n"
                              "[White \"KASPAROV\"]\n[Black \"Anand\"]\n\n1. d4 *\n"
-                             "[White \"Kasparov, G\"]\n[Black \"Kasparov\"]\n\n1. c4 *\n";
+                             "[White \"Kasparov, G\"]\n[Black \"Kasparov\"]\n\n1. c4 *\n"
+                             // Latin letters fold too, in a UTF-8 and in a Latin-1 name.
+                             "[White \"\xC3\x93lafsson\"]\n[Black \"X\"]\n\n1. Nf3 *\n"
+                             "[White \"\xD3LAFSSON\"]\n[Black \"X\"]\n\n1. g3 *\n";
     struct Case {
         TPlayerFilter itsFilter;
         const char* itsPlayer;
@@ -348,7 +351,8 @@ TEST_F(PGNImporterTest, PlayerFilter) {
         {TPlayerFilter::kWhite, "kasparov", {"e2e4gr", "d2d4gr"}},
         {TPlayerFilter::kBlack, "Kasparov", {"c2c4gr"}},
         {TPlayerFilter::kBlack, "Kasparov, G", {}},
-        {TPlayerFilter::kNone, "nobody", {"e2e4gr", "d2d4gr", "c2c4gr"}},
+        {TPlayerFilter::kNone, "nobody", {"e2e4gr", "d2d4gr", "c2c4gr", "g1f3gr", "g2g3gr"}},
+        {TPlayerFilter::kWhite, "\xC3\xB3lafsson", {"g1f3gr", "g2g3gr"}},
     };
     for (const Case& c : cases) {
         TScratchFolder folder;
@@ -444,6 +448,8 @@ TEST_F(PGNImporterTest, FilesWithoutAGameImportNothing) {
         {"text", "Dear reader,\nno chess here.\n[citation needed]\n1. Buy milk.\n", 0},
         {"one game", "Notes first.\n[Event \"x\"]\n\n1. e4 *\n", 1},
         {"moves only", "\n[\n1. d4 *\n", 1},
+        {"moves without tags", "\n1. e4 e5 2. Nf3 Nc6 *\n", 1},
+        {"text that mentions moves", "Play 1. e4 and win.\n", 0},
     };
     itsOptions.itsHeaderInComment = true;
     for (const Case& c : cases) {

@@ -30,6 +30,7 @@ TEST(Utf8Test, NamesThatAreNoUtf8AreReadAsLatin1) {
     };
     for (const TCase& c : cases) EXPECT_EQ(AsUtf8(c.itsText), c.itsUtf8) << c.itsText;
     EXPECT_EQ(ValidUtf8Length("ab\xFF"), 2u);
+    EXPECT_EQ(UpperNameUtf8("\xC3\xB3lafsson \xC3\xB7 \xC3\xBF"), "\xC3\x93LAFSSON \xC3\xB7 \xC3\xBF");
 }
 
 } // namespace
