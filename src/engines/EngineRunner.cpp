@@ -83,7 +83,7 @@ bool TEngineRunner::BeginStart(const std::string& path, const std::vector<std::s
 }
 
 void TEngineRunner::AdvanceStart() {
-    ReadOnce();
+    ReadWaiting();
     if (!IsStarting()) return; // the engine went away while we read
     const int64_t now = TickCount();
     if (itsSession.HandshakeStep(now)) {
@@ -137,31 +137,36 @@ void TEngineRunner::SendLine(const std::string& text) {
     MARVEK_ASSERT(written == wanted);
 }
 
-void TEngineRunner::ReadOnce() {
-    const int waiting = itsProcess.BytesWaiting();
-    if (waiting < 0) {
-        if (!itsPeekFailureShown)
-            Tell("Could not look at the engine's output: " + std::string(std::strerror(errno)));
-        itsPeekFailureShown = true;
-        return;
+void TEngineRunner::ReadWaiting() {
+    std::vector<char> buffer;
+    const int64_t started = TickCount();
+    for (std::size_t total = 0; total < kMostBytesPerPoll && (IsEngineRunning() || IsStarting());) {
+        if (total > 0 && TickCount() - started > kMostMillisecondsPerPoll) return;
+        const int waiting = itsProcess.BytesWaiting();
+        if (waiting < 0) {
+            if (!itsPeekFailureShown)
+                Tell("Could not look at the engine's output: " + std::string(std::strerror(errno)));
+            itsPeekFailureShown = true;
+            return;
+        }
+        if (waiting == 0) {
+            // An engine that has gone away leaves nothing to read and will never answer again.
+            if (total == 0 && itsProcess.HasEnded()) StopEngine(true);
+            return;
+        }
+        buffer.resize(std::size_t(std::min(waiting, kReadPiece)));
+        const int got = itsProcess.Read(buffer.data(), int(buffer.size()));
+        if (got <= 0) {
+            if (got < 0 && !itsReadFailureShown)
+                Tell("Could not read from the engine: " + std::string(std::strerror(errno)));
+            itsReadFailureShown = true;
+            return;
+        }
+        const int64_t now = TickCount();
+        itsSplitter.Feed(std::string_view(buffer.data(), std::size_t(got)),
+                         [&](const std::string& line) { itsSession.HandleLine(line, now); });
+        total += std::size_t(got);
     }
-    if (waiting == 0) {
-        // An engine that has gone away leaves nothing to read and will never answer again.
-        if (itsProcess.HasEnded()) StopEngine(true);
-        return;
-    }
-    const int capacity = itsProtocol == TEngineProtocol::kUci ? kUciBufferSize : kWinboardBufferSize;
-    std::vector<char> buffer(std::size_t(std::min(waiting, capacity)));
-    const int got = itsProcess.Read(buffer.data(), int(buffer.size()));
-    if (got < 0) {
-        if (itsProtocol == TEngineProtocol::kUci || !itsReadFailureShown)
-            Tell("Could not read from the engine: " + std::string(std::strerror(errno)));
-        itsReadFailureShown = true;
-        return;
-    }
-    const int64_t now = TickCount();
-    itsSplitter.Feed(std::string_view(buffer.data(), std::size_t(got)),
-                     [&](const std::string& line) { itsSession.HandleLine(line, now); });
 }
 
 void TEngineRunner::Poll() {
@@ -175,7 +180,7 @@ void TEngineRunner::Poll() {
         return;
     }
     itsBusy = true;
-    ReadOnce();
+    ReadWaiting();
     if (IsEngineRunning()) itsSession.Tick(TickCount());
     itsBusy = false;
     if (IsEngineRunning() && itsSession.TakeResetRequest()) ResetEngine();

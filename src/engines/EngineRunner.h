@@ -1,6 +1,7 @@
 // TEngineRunner: one engine session on a live child process — start, poll, send, stop, reset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +23,12 @@ enum class TEngineProtocol { kUci, kWinboard };
 // for the command line. Failures are told through the installed TUserInterface.
 class TEngineRunner {
 public:
-    static constexpr int kUciBufferSize = 5000;
-    static constexpr int kWinboardBufferSize = 255;
+    // Each poll reads what the engine has written since the last, in pieces of kReadPiece bytes,
+    // up to kMostBytesPerPoll or kMostMillisecondsPerPoll, so that an engine flooding its pipe
+    // cannot hold the window up.
+    static constexpr int kReadPiece = 65536;
+    static constexpr std::size_t kMostBytesPerPoll = 1u << 20;
+    static constexpr int64_t kMostMillisecondsPerPoll = 100;
     // An engine that has not finished its start-up exchange by then is given up.
     static constexpr int64_t kStartDeadline = 15000;
 
@@ -43,7 +48,7 @@ public:
     bool IsEngineRunning() const { return itsState == TState::kRunning; }
     bool IsStarting() const { return itsState == TState::kStarting; }
     void SendLine(const std::string& text);
-    // One tick of the poll timer: reads what is waiting (one buffer at most) without blocking.
+    // One tick of the poll timer: reads what is waiting without blocking.
     void Poll();
     void SetEnginePosition(const std::string& fen, int plyCount, bool onlyIfChanged = false);
     // Stops and starts the engine again; the last position is sent again once it runs.
@@ -67,7 +72,7 @@ public:
 private:
     enum class TState { kStopped, kStarting, kRunning };
 
-    void ReadOnce();
+    void ReadWaiting();
     void AdvanceStart();
     void FinishStart(bool running, bool tell);
     void Tell(const std::string& text);

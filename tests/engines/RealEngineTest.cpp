@@ -221,7 +221,24 @@ TEST(RealEngine, EngineThatDiesOrFloods) {
     EXPECT_FALSE(runner.IsEngineRunning());
     EXPECT_EQ(session.Display().itsConnected, "Disconnected");
 
-    // yes writes endless lines: we read one buffer a tick and keep at most one line.
+    // A chatty engine is read as fast as it writes: one tick takes all 3,000 lines.
+    const std::string chatty = scratch / "chatty.sh";
+    std::ofstream(chatty)
+        << "#!/bin/sh\ni=1\nwhile [ $i -le 3000 ]; do echo \" $i 10 100 1000 e2e4\"; i=$((i+1)); "
+           "done\nexec sleep 60\n";
+    ASSERT_EQ(::chmod(chatty.c_str(), 0755), 0);
+    TWinboardSession talker(WinboardOptions(), nullptr);
+    TEngineRunner talking(talker, TEngineProtocol::kWinboard);
+    ASSERT_TRUE(talking.StartEngine(chatty));
+    talking.SetEnginePosition(kStart, 0);
+    for (int i = 0; i < 200 && talker.Display().itsDepth != "3,000"; ++i) {
+        Wait(50);
+        if (i % 4 == 0) talking.Poll();
+    }
+    EXPECT_EQ(talker.Display().itsDepth, "3,000");
+    talking.StopEngine();
+
+    // yes writes endless lines: a tick reads a bounded share of them and keeps at most one line.
     TWinboardSession flooded(WinboardOptions(), nullptr);
     TEngineRunner flooding(flooded, TEngineProtocol::kWinboard);
     ASSERT_TRUE(flooding.StartEngine("/usr/bin/yes", {std::string(20000, 'y')}));
