@@ -89,8 +89,8 @@ void TMarvekMainForm::SaveEngineWindows() {
     if (itsUciWindow == nullptr) return;
     itsUciWindow->StoreBounds();
     itsWinboardWindow->StoreBounds();
-    Settings().SetUciEngineName(itsUciWindow->Session().EngineNickname());
-    Settings().SetWinboardEngineName(itsWinboardWindow->Session().EngineNickname());
+    itsUciWindow->Controller().StoreNickname();
+    itsWinboardWindow->Controller().StoreNickname();
 }
 
 void TMarvekMainForm::StopEngines() {

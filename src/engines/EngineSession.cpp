@@ -68,6 +68,13 @@ TEngineSession::TEngineSession(TEngineOptions options, TSink sink)
     itsDisplay.itsConnected = LoadMessage(kMsgDisconnected);
 }
 
+void TEngineSession::TakeEngineName(const std::string& name) {
+    itsDisplay.itsProgramName = name;
+    if (name.empty() || (itsOptions.itsNicknameIsUsers && !itsNicknameIsEngines)) return;
+    itsDisplay.itsNickname = name.substr(0, 40);
+    itsNicknameIsEngines = true;
+}
+
 void TEngineSession::Clear() {
     itsScore = kEngineJustStarted;
     itsMateDistance = 9999;

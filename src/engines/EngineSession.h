@@ -30,6 +30,8 @@ struct TEngineOptions {
     int itsClearAdvantageThreshold = 67;
     int itsSlightAdvantageThreshold = 34;
     std::string itsNickname;
+    // False for no nickname or the factory's: the engine's own name ("id name", "myname") is shown.
+    bool itsNicknameIsUsers = false;
     std::string itsTablebaseFolder; // Winboard only
 };
 
@@ -98,9 +100,21 @@ public:
     const std::string& EngineBestMove() const { return itsBestMove; }
     const std::string& EngineBestLine() const { return itsBestLine; }
     void SetEnginePieceLetters(char king, char queen, char rook, char bishop, char knight);
-    void SetEngineNickname(const std::string& nickname) { itsDisplay.itsNickname = nickname; }
+    // The user's nickname for the engine, from the window or the settings dialog.
+    void SetEngineNickname(const std::string& nickname) {
+        itsDisplay.itsNickname = nickname;
+        itsNicknameIsEngines = false;
+        itsOptions.itsNicknameIsUsers = !nickname.empty();
+    }
+    // Whether the nickname shown is the engine's own name, not one the user gave (it is then not
+    // kept in the settings).
+    bool NicknameIsEngines() const { return itsNicknameIsEngines; }
     // New preferences: startup commands and thresholds. The nickname stays the window's.
-    void SetOptions(TEngineOptions options) { itsOptions = std::move(options); }
+    void SetOptions(TEngineOptions options) {
+        const bool users = itsOptions.itsNicknameIsUsers;
+        itsOptions = std::move(options);
+        itsOptions.itsNicknameIsUsers = users;
+    }
     const TEngineOptions& Options() const { return itsOptions; }
 
     const TEngineDisplay& Display() const { return itsDisplay; }
@@ -130,6 +144,8 @@ protected:
     std::string NumberedLine(const std::vector<std::string>& moves) const;
     // The number of the move to be played in the position, from the ply count and side to move.
     int MoveNumber() const;
+    // The engine said its name: the program name shown, and the nickname unless the user gave one.
+    void TakeEngineName(const std::string& name);
 
     TEngineOptions itsOptions;
     TSink itsSink;
@@ -148,6 +164,7 @@ protected:
     std::string itsDisplayLine;
     std::string itsBestLine;
     std::string itsBestMove;
+    bool itsNicknameIsEngines = false;
 };
 
 } // namespace marvek

@@ -15,6 +15,11 @@ TEngineOptions EngineOptionsFromSettings(const TSettings& settings, bool uci) {
     options.itsClearAdvantageThreshold = settings.ClearAdvantageThreshold();
     options.itsSlightAdvantageThreshold = settings.SlightAdvantageThreshold();
     options.itsNickname = uci ? settings.UciEngineName() : settings.WinboardEngineName();
+    // The factory's nickname names no engine of the user's: the engine's own name is used then.
+    TSettings factory;
+    factory.FactorySettings();
+    const std::string factoryName = uci ? factory.UciEngineName() : factory.WinboardEngineName();
+    options.itsNicknameIsUsers = !options.itsNickname.empty() && options.itsNickname != factoryName;
     options.itsTablebaseFolder = settings.TablebaseFolder();
     return options;
 }

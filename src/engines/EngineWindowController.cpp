@@ -49,6 +49,14 @@ void TEngineWindowController::NicknameEdited(const std::string& nickname) {
     itsSession->SetEngineNickname(nickname);
 }
 
+void TEngineWindowController::StoreNickname() {
+    if (itsSession->NicknameIsEngines()) return;
+    if (IsUci())
+        itsSettings.SetUciEngineName(itsSession->EngineNickname());
+    else
+        itsSettings.SetWinboardEngineName(itsSession->EngineNickname());
+}
+
 bool TEngineWindowController::AppendNodeCount() const {
     return IsUci() ? itsSettings.UciAppendNodeCount() : itsSettings.WinboardAppendNodeCount();
 }

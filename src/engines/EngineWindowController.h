@@ -65,6 +65,8 @@ public:
     void SetNickname(const std::string& nickname);
     // The nickname as the user types it in the window.
     void NicknameEdited(const std::string& nickname);
+    // Keeps the user's nickname in the settings; the engine's own name is not kept.
+    void StoreNickname();
     void SetAppendNodeCount(bool append);
     bool AppendNodeCount() const;
 

@@ -53,7 +53,7 @@ bool TUciSession::HandshakeStep(int64_t now) {
 
 void TUciSession::HandleLine(const std::string& line, int64_t now) {
     if (StartsWithNoCase(line, "ID NAME")) {
-        itsDisplay.itsProgramName = line.size() > 8 ? line.substr(8) : std::string();
+        TakeEngineName(line.size() > 8 ? line.substr(8) : std::string());
     } else if (StartsWithNoCase(line, "ID AUTHOR")) {
         itsDisplay.itsAuthor = line.size() > 10 ? line.substr(10) : std::string();
     } else if (StartsWithNoCase(line, "UCIOK")) {

@@ -90,7 +90,14 @@ void TWinboardSession::HandleLine(const std::string& line, int64_t) {
         itsDisplay.itsVersion = line.size() > 8 ? line.substr(8, 5) : std::string();
         itsDisplay.itsAuthor = "by its author";
     }
-    if (text.starts_with("feature ") && text.find("ping=1") != std::string_view::npos) itsPing = true;
+    if (text.starts_with("feature ")) {
+        if (text.find("ping=1") != std::string_view::npos) itsPing = true;
+        const auto name = text.find("myname=\"");
+        if (name != std::string_view::npos) {
+            const std::string_view value = text.substr(name + 8);
+            TakeEngineName(std::string(value.substr(0, value.find('"'))));
+        }
+    }
     if (text.starts_with("pong ")) {
         int64_t number = 0;
         if (ReadNumber(SkipSpaces(text.substr(5)), number) && number == itsAwaitedPong) itsAwaitedPong = 0;
@@ -235,7 +242,10 @@ void TWinboardSession::HandleVersion(std::string_view text) {
     std::string_view version = NextField(rest);
     version = version.substr(0, version.find(','));
     itsDisplay.itsProgramName = std::string(name);
-    itsDisplay.itsNickname = "[" + std::string(name) + "]";
+    if (!itsOptions.itsNicknameIsUsers || NicknameIsEngines()) {
+        itsDisplay.itsNickname = "[" + std::string(name) + "]";
+        itsNicknameIsEngines = true;
+    }
     itsDisplay.itsVersion = std::string(version);
     const auto at = rest.find("opyright");
     if (at != std::string_view::npos && at > 0) itsDisplay.itsAuthor = std::string(rest.substr(at - 1));

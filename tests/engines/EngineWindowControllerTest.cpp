@@ -105,6 +105,31 @@ TEST(EngineWindowControllerTest, AStartShowsTheLoadingFormPollsFastAndCanBeCance
     EXPECT_TRUE(ui.itsShown.empty());
 }
 
+// Without a nickname of the user's own (the factory's is none), the engine is called by the name
+// it gives, and that name is not kept; a nickname the user gave stays whatever the engine says.
+TEST(EngineWindowControllerTest, TheEngineNamesItselfUnlessTheUserNamedIt) {
+    TSettings settings = FactorySettings();
+    TRecordingView view;
+    {
+        TEngineWindowController uci(settings, TEngineProtocol::kUci, view);
+        uci.Session().HandleLine("id name Fish 16", 0);
+        EXPECT_EQ(uci.Session().EngineNickname(), "Fish 16");
+        uci.StoreNickname();
+        EXPECT_EQ(settings.UciEngineName(), "Ruffian");
+        TEngineWindowController winboard(settings, TEngineProtocol::kWinboard, view);
+        winboard.Session().HandleLine("feature setboard=1 myname=\"Fairy-Max 5.0b\" done=1", 0);
+        EXPECT_EQ(winboard.Session().EngineNickname(), "Fairy-Max 5.0b");
+        EXPECT_EQ(winboard.Content().itsDisplay.itsProgramName, "Fairy-Max 5.0b");
+    }
+    settings.SetUciEngineName("My Fish");
+    TEngineWindowController uci(settings, TEngineProtocol::kUci, view);
+    uci.Session().HandleLine("id name Fish 16", 0);
+    EXPECT_EQ(uci.Session().EngineNickname(), "My Fish");
+    uci.SetNickname("Sharper");
+    uci.StoreNickname();
+    EXPECT_EQ(settings.UciEngineName(), "Sharper");
+}
+
 TEST(EngineWindowControllerTest, EachKindKeepsItsOwnPlace) {
     TSettings settings = FactorySettings();
     TRecordingView view;

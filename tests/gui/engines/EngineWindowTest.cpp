@@ -66,7 +66,7 @@ TEST(EngineWindowTest, UciWindowShowsWhatTheSessionSays) {
 
     // A nickname typed into the window is the one the book window's analysis names.
     QTest::keyClicks(window.NicknameEdit(), "X");
-    EXPECT_EQ(session.EngineNickname(), "RuffianX");
+    EXPECT_EQ(session.EngineNickname(), "Fish 16X");
     // The box is bound to its setting.
     window.AppendNodeCountBox()->setChecked(true);
     EXPECT_TRUE(settings.UciAppendNodeCount());
