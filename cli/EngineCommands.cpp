@@ -72,8 +72,13 @@ int Analyse(const TAnalyseArguments& arguments) {
 
     const TEngineDisplay& shown = session->Display();
     const bool gameOver = shown.itsCaption == "Stalemate" || shown.itsCaption == "Checkmate";
-    if (!gameOver && (diedEarly || shown.itsLine.empty() || shown.itsLine == "...waiting")) {
-        std::cerr << "The engine gave no analysis of the position.\n";
+    // What an engine said before it went is shown; the runner has told how it went.
+    if (!gameOver && (shown.itsLine.empty() || shown.itsLine == "...waiting")) {
+        if (uci && !static_cast<TUciSession&>(*session).UciOkSeen())
+            std::cerr << "The engine did not answer the UCI greeting within "
+                      << TUciSession::kHandshakeBudget / 1000 << " s: it may be no UCI engine.\n";
+        else if (!diedEarly)
+            std::cerr << "The engine gave no analysis of the position.\n";
         return 1;
     }
     if (arguments.itsJson) {

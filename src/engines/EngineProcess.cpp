@@ -95,6 +95,7 @@ TSpawnResult TEngineProcess::Start(const std::string& path, const std::vector<st
     }
     ::fcntl(fromChild[0], F_SETFL, ::fcntl(fromChild[0], F_GETFL) | O_NONBLOCK);
     itsPid = pid;
+    itsExitStatus = -1;
     itsToEngine = toChild[1];
     itsFromEngine = fromChild[0];
     result.itsStarted = true;
@@ -135,6 +136,9 @@ bool TEngineProcess::HasEnded() {
     int status = 0;
     const pid_t done = ::waitpid(itsPid, &status, WNOHANG);
     if (done == itsPid || (done < 0 && errno == ECHILD)) {
+        itsExitStatus = -1;
+        if (done == itsPid && WIFEXITED(status)) itsExitStatus = WEXITSTATUS(status);
+        if (done == itsPid && WIFSIGNALED(status)) itsExitStatus = 128 + WTERMSIG(status);
         itsPid = -1;
         return true;
     }

@@ -40,6 +40,9 @@ public:
     int WriteLine(std::string_view text, int& wanted);
     // Whether the child has ended (reaps it when it has).
     bool HasEnded();
+    // How the child ended, once HasEnded said so: its exit status, 128 + the signal that ended it,
+    // or -1 when that is not known.
+    int ExitStatus() const { return itsExitStatus; }
 
     // Closes our ends of the pipes, then waits for the child a short while and ends it when it
     // does not go by itself (SIGTERM, then SIGKILL), so that no engine outlives its session.
@@ -52,6 +55,7 @@ private:
     int itsToEngine = -1;
     int itsFromEngine = -1;
     pid_t itsPid = -1;
+    int itsExitStatus = -1;
 };
 
 // Splits engine output into lines: "\n" ends a line, "\r" is dropped, and a partial line waits for

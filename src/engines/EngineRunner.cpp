@@ -61,6 +61,8 @@ bool TEngineRunner::BeginStart(const std::string& path, const std::vector<std::s
     itsPath = path;
     itsArguments = arguments;
     itsPeekFailureShown = itsReadFailureShown = itsWriteFailureShown = false;
+    itsLastLines.clear();
+    itsEndText.clear();
     if (itsLoadingObserver) itsLoadingObserver(true);
 
     const TSpawnResult spawned = itsProcess.Start(path, arguments, itsProtocol == TEngineProtocol::kUci);
@@ -98,7 +100,8 @@ void TEngineRunner::FinishStart(bool running, bool tell) {
     itsState = running ? TState::kRunning : TState::kStopped;
     itsSession.Display().itsConnected = LoadMessage(running ? kMsgConnected : kMsgDisconnected);
     if (itsLoadingObserver) itsLoadingObserver(false);
-    if (!running && tell) Tell(LoadMessage(kMsgCouldNotConnectWithEngine));
+    if (!running && tell)
+        Tell(LoadMessage(kMsgCouldNotConnectWithEngine) + (itsEndText.empty() ? "" : " " + itsEndText));
     if (running && !itsPendingFEN.empty()) SetEnginePosition(itsPendingFEN, itsPendingPly, false);
     itsPendingFEN.clear();
     if (itsStartObserver) itsStartObserver(running);
@@ -128,7 +131,8 @@ void TEngineRunner::SendLine(const std::string& text) {
     int wanted = 0;
     const int written = itsProcess.WriteLine(text, wanted);
     if (written < 0) {
-        if (itsProtocol == TEngineProtocol::kUci || !itsWriteFailureShown)
+        // An engine that has ended cannot be written to; the next poll tells how it ended.
+        if (errno != EPIPE && !itsWriteFailureShown)
             Tell("Could not write to the engine: " + std::string(std::strerror(errno)));
         itsWriteFailureShown = true;
         return;
@@ -151,7 +155,7 @@ void TEngineRunner::ReadWaiting() {
         }
         if (waiting == 0) {
             // An engine that has gone away leaves nothing to read and will never answer again.
-            if (total == 0 && itsProcess.HasEnded()) StopEngine(true);
+            if (total == 0 && itsProcess.HasEnded()) EngineEnded();
             return;
         }
         buffer.resize(std::size_t(std::min(waiting, kReadPiece)));
@@ -163,10 +167,32 @@ void TEngineRunner::ReadWaiting() {
             return;
         }
         const int64_t now = TickCount();
-        itsSplitter.Feed(std::string_view(buffer.data(), std::size_t(got)),
-                         [&](const std::string& line) { itsSession.HandleLine(line, now); });
+        itsSplitter.Feed(std::string_view(buffer.data(), std::size_t(got)), [&](const std::string& line) {
+            if (!line.empty()) {
+                if (itsLastLines.size() == kLastLines) itsLastLines.erase(itsLastLines.begin());
+                itsLastLines.push_back(line.substr(0, 200));
+            }
+            itsSession.HandleLine(line, now);
+        });
         total += std::size_t(got);
     }
+}
+
+void TEngineRunner::EngineEnded() {
+    std::string text = "The engine stopped";
+    if (itsProcess.ExitStatus() >= 0)
+        text += " (exit status " + std::to_string(itsProcess.ExitStatus()) + ")";
+    if (itsLastLines.empty()) {
+        text += " without a word.";
+    } else {
+        text += " after: ";
+        for (std::size_t i = 0; i < itsLastLines.size(); ++i) text += (i > 0 ? " / " : "") + itsLastLines[i];
+    }
+    itsEndText = text;
+    const bool wasRunning = IsEngineRunning();
+    StopEngine(true);
+    // A start that ends so is told as a failed start, with this as its reason.
+    if (wasRunning) Tell(itsEndText);
 }
 
 void TEngineRunner::Poll() {

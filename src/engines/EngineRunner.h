@@ -68,11 +68,16 @@ public:
     TEngineSession& Session() { return itsSession; }
     pid_t Pid() const { return itsProcess.Pid(); }
     const std::string& PartialLine() const { return itsSplitter.Partial(); }
+    // Why the engine ended by itself ("The engine stopped (exit status 3) after: ..."); empty
+    // while it runs or when it was stopped by us.
+    const std::string& EndText() const { return itsEndText; }
 
 private:
     enum class TState { kStopped, kStarting, kRunning };
 
     void ReadWaiting();
+    // The engine ended by itself: stopped, and the user told why.
+    void EngineEnded();
     void AdvanceStart();
     void FinishStart(bool running, bool tell);
     void Tell(const std::string& text);
@@ -82,6 +87,10 @@ private:
     TEngineProcess itsProcess;
     TLineSplitter itsSplitter;
     std::string itsPath;
+    // The engine's last lines, for saying what it said before it went.
+    static constexpr std::size_t kLastLines = 3;
+    std::vector<std::string> itsLastLines;
+    std::string itsEndText;
     std::vector<std::string> itsArguments;
     std::function<void(bool)> itsLoadingObserver;
     std::function<void(bool)> itsStartObserver;

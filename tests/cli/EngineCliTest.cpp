@@ -32,6 +32,13 @@ TEST(EngineCli, FailsWhenTheEngineCannotStartOrNeverAnswers) {
 
     r = RunCli({"engine", "analyse", "--winboard", "/bin/cat", "startpos", "--seconds", "0.3"});
     EXPECT_EQ(r.itsExitStatus, 1) << r.itsOut;
+    EXPECT_NE(r.itsErr.find("The engine gave no analysis of the position."), std::string::npos) << r.itsErr;
+
+    // A program that does not speak UCI is told as one.
+    r = RunCli({"engine", "analyse", "--uci", "/bin/cat", "startpos", "--seconds", "0.3"});
+    EXPECT_EQ(r.itsExitStatus, 1) << r.itsOut;
+    EXPECT_NE(r.itsErr.find("The engine did not answer the UCI greeting within 2 s"), std::string::npos)
+        << r.itsErr;
 
     r = RunCli({"engine", "analyse", "startpos"});
     EXPECT_EQ(r.itsExitStatus, 2);

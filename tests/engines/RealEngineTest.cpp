@@ -203,7 +203,9 @@ TEST(RealEngine, AStartNeverWaitsAndCanBeCancelled) {
     pollWhile(quitting, [&] { return quitting.IsStarting(); });
     EXPECT_FALSE(quitting.IsEngineRunning());
     EXPECT_EQ(told, (std::vector<std::string>{"loading", "loaded", "stopped"}));
-    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Could not connect with the engine."});
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"Could not connect with the engine. The engine stopped (exit "
+                                       "status 0) without a word."});
 }
 
 TEST(RealEngine, EngineThatDiesOrFloods) {
@@ -211,7 +213,8 @@ TEST(RealEngine, EngineThatDiesOrFloods) {
     testsupport::TScratchFolder scratch;
     const std::string dying = scratch / "dying.sh";
     std::ofstream(dying)
-        << "#!/bin/sh\necho uciok\necho readyok\nread line\nread line\nread line\nread line\nexit 3\n";
+        << "#!/bin/sh\necho uciok\necho readyok\nread line\nread line\nread line\nread line\n"
+           "echo 'info depth 3 score cp 20 pv e2e4'\nexit 3\n";
     ASSERT_EQ(::chmod(dying.c_str(), 0755), 0);
     TUciSession session(UciOptions(), nullptr);
     TEngineRunner runner(session, TEngineProtocol::kUci);
@@ -220,6 +223,11 @@ TEST(RealEngine, EngineThatDiesOrFloods) {
     PollFor(runner, 500);
     EXPECT_FALSE(runner.IsEngineRunning());
     EXPECT_EQ(session.Display().itsConnected, "Disconnected");
+    // What it said before it went is kept, and the user is told how it went.
+    EXPECT_EQ(session.Display().itsLine, "1.e4");
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"The engine stopped (exit status 3) after: uciok / readyok / "
+                                       "info depth 3 score cp 20 pv e2e4"});
 
     // A chatty engine is read as fast as it writes: one tick takes all 3,000 lines.
     const std::string chatty = scratch / "chatty.sh";
