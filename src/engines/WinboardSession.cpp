@@ -64,19 +64,72 @@ void TWinboardSession::Clear() {
     itsPing = false;
     itsAwaitedPong = 0;
     itsSeconds = 0;
+    itsFeatures = TFeatures::kNotAsked;
+    itsStatusRequests = true;
 }
 
 void TWinboardSession::Started(int64_t now) {
-    if (itsOptions.itsSendStartupCommands)
-        for (const std::string& command : itsOptions.itsStartupCommands)
-            if (!command.empty()) Send(command);
-    Send("post");
-    Send("analyze");
+    bool asked = false;
+    if (itsOptions.itsSendStartupCommands) {
+        for (const std::string& command : itsOptions.itsStartupCommands) {
+            if (command.empty()) continue;
+            if (command.starts_with("protover")) asked = true;
+            Send(command);
+            // Version 2 of the protocol: the engine says what it can ("feature" lines).
+            if (command == "xboard" && !asked) {
+                Send("protover 2");
+                asked = true;
+            }
+        }
+    }
+    itsFeatures = asked ? TFeatures::kAsked : TFeatures::kNotAsked;
+    itsHandshakeStart = now;
     itsLastStatusRequest = now;
 }
 
+bool TWinboardSession::HandshakeStep(int64_t now) {
+    // An engine of the first version of the protocol never answers: it is given kFeatureWait.
+    // One that says "done=0" needs longer, up to kLongFeatureWait.
+    const int64_t waited = now - itsHandshakeStart;
+    const bool over = itsFeatures == TFeatures::kNotAsked || itsFeatures == TFeatures::kDone ||
+                      (itsFeatures == TFeatures::kAsked && waited > kFeatureWait) ||
+                      waited > kLongFeatureWait;
+    if (!over) return false;
+    Send("post");
+    Send("analyze");
+    itsLastStatusRequest = now;
+    return true;
+}
+
+void TWinboardSession::HandleFeatures(std::string_view text) {
+    // name=value pairs, a value in double quotes when it holds spaces; each is answered.
+    for (text = SkipSpaces(text); !text.empty(); text = SkipSpaces(text)) {
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) return;
+        const std::string_view name = text.substr(0, equals);
+        text.remove_prefix(equals + 1);
+        std::string_view value;
+        if (!text.empty() && text.front() == '"') {
+            const auto close = text.find('"', 1);
+            value = text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+            text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+        } else {
+            value = NextField(text);
+        }
+        if (name == "done") {
+            itsFeatures = value == "0" ? TFeatures::kWaiting : TFeatures::kDone;
+            continue; // not answered
+        }
+        if (name == "setboard") itsSetboard = value == "1";
+        if (name == "ping") itsPing = value == "1";
+        if (name == "myname") TakeEngineName(std::string(value));
+        // Moves are never sent as moves, so a "usermove" prefix would only confuse edit mode.
+        Send((name == "usermove" ? "rejected " : "accepted ") + std::string(name));
+    }
+}
+
 void TWinboardSession::Tick(int64_t now) {
-    if (now - itsLastStatusRequest > kStatusInterval) {
+    if (itsStatusRequests && now - itsLastStatusRequest > kStatusInterval) {
         Send(".");
         itsLastStatusRequest = now;
     }
@@ -91,12 +144,13 @@ void TWinboardSession::HandleLine(const std::string& line, int64_t) {
         itsDisplay.itsAuthor = "by its author";
     }
     if (text.starts_with("feature ")) {
-        if (text.find("ping=1") != std::string_view::npos) itsPing = true;
-        const auto name = text.find("myname=\"");
-        if (name != std::string_view::npos) {
-            const std::string_view value = text.substr(name + 8);
-            TakeEngineName(std::string(value.substr(0, value.find('"'))));
-        }
+        HandleFeatures(text.substr(8));
+        return;
+    }
+    // An engine that does not know "." takes it as a new search each second: it is not sent again.
+    if (text.starts_with("Error") && text.ends_with(": .")) {
+        itsStatusRequests = false;
+        return;
     }
     if (text.starts_with("pong ")) {
         int64_t number = 0;
@@ -106,9 +160,8 @@ void TWinboardSession::HandleLine(const std::string& line, int64_t) {
     // Until the engine has answered the ping sent with a position, its thinking is about the old one.
     if (itsAwaitedPong != 0 && LooksLikeThinking(text)) return;
     if (HandleThinking(text)) return;
-    // An engine that knows setboard may know no edit mode (or say so by a feature line).
-    if ((text.starts_with("Error") && text.ends_with(": edit")) ||
-        (text.starts_with("feature ") && text.find("setboard=1") != std::string_view::npos)) {
+    // An engine that knows setboard may know no edit mode.
+    if (text.starts_with("Error") && text.ends_with(": edit")) {
         const bool resend = !itsSetboard && text.starts_with("Error") && !itsFEN.empty();
         itsSetboard = true;
         if (resend) Send("setboard " + itsFEN);

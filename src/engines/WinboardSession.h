@@ -11,6 +11,9 @@ namespace marvek {
 class TWinboardSession : public TEngineSession {
 public:
     static constexpr int64_t kStatusInterval = 1000;
+    // How long the start waits for the engine's "feature" lines after "protover 2".
+    static constexpr int64_t kFeatureWait = 2000;
+    static constexpr int64_t kLongFeatureWait = 10000;
 
     TWinboardSession(TEngineOptions options, TSink sink);
 
@@ -21,16 +24,19 @@ public:
 
     void Clear() override;
     void Started(int64_t now) override;
-    bool HandshakeStep(int64_t) override { return true; }
+    bool HandshakeStep(int64_t now) override;
     void HandleLine(const std::string& line, int64_t now) override;
     void Tick(int64_t now) override;
     void SetEnginePosition(const std::string& fen, int plyCount, bool onlyIfChanged, int64_t now) override;
 
     bool AcceptsSetboard() const { return itsSetboard; }
+    // Whether "." (a status request) is still sent each second.
+    bool SendsStatusRequests() const { return itsStatusRequests; }
     int Seconds() const { return itsSeconds; }
 
 private:
     bool HandleThinking(std::string_view line);
+    void HandleFeatures(std::string_view text);
     void HandleStatus(std::string_view text);
     void HandleVersion(std::string_view text);
     void ShowReportedScore(std::string_view text);
@@ -38,6 +44,10 @@ private:
     void ShowNodes(std::string_view text);
     void SendByEditMode();
 
+    enum class TFeatures { kNotAsked, kAsked, kWaiting, kDone };
+    TFeatures itsFeatures = TFeatures::kNotAsked;
+    int64_t itsHandshakeStart = 0;
+    bool itsStatusRequests = true;
     bool itsSetboard = false;
     // The engine answers "ping N" with "pong N" once it has read everything sent before.
     bool itsPing = false;

@@ -97,6 +97,13 @@ TEST(RealEngine, FairymaxOverWinboard) {
     TWinboardSession session(WinboardOptions(), nullptr);
     TEngineRunner runner(session, TEngineProtocol::kWinboard);
     ASSERT_TRUE(runner.StartEngine(kFairymax, session.StartArguments()));
+    // It answers "protover 2" with its name and without setboard, and refuses ".": a status
+    // request each second would only start its search again.
+    EXPECT_EQ(session.Display().itsProgramName.rfind("Fairy-Max", 0), 0u);
+    EXPECT_FALSE(session.AcceptsSetboard());
+    runner.SetEnginePosition(kStart, 0);
+    PollUntil(runner, 1500, [&] { return !session.SendsStatusRequests(); });
+    EXPECT_FALSE(session.SendsStatusRequests());
     AnalyseStartAndMate(runner, session, 1200);
 }
 
@@ -109,6 +116,7 @@ TEST(RealEngine, PolyglotDrivingStockfishOverWinboard) {
     TWinboardSession session(WinboardOptions(), nullptr);
     TEngineRunner runner(session, TEngineProtocol::kWinboard);
     ASSERT_TRUE(runner.StartEngine(kPolyglot, {ini}));
+    EXPECT_TRUE(session.AcceptsSetboard()); // said so in its features
     AnalyseStartAndMate(runner, session, 1000);
 }
 

@@ -22,16 +22,40 @@ protected:
     TWinboardSession itsSession;
 };
 
-TEST_F(WinboardSessionTest, StartSendsStartupLinesPostAnalyzeAndStatusRequestsEachSecond) {
+TEST_F(WinboardSessionTest, StartNegotiatesFeaturesThenAnalysesWithStatusRequestsEachSecond) {
     TEngineOptions options;
     options.itsStartupCommands = {"xboard", "", "new"};
     TWinboardSession session(options, [this](const std::string& line) { itsSent.push_back(line); });
     session.Started(1000);
-    EXPECT_EQ(itsSent, (std::vector<std::string>{"xboard", "new", "post", "analyze"}));
-    session.Tick(2000);
-    EXPECT_EQ(itsSent.size(), 4u);
-    session.Tick(2001);
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"xboard", "protover 2", "new"}));
+    // The engine says what it can; each feature is answered, and analysis starts at "done=1".
+    EXPECT_FALSE(session.HandshakeStep(1100));
+    session.HandleLine("feature myname=\"Fishy 2\" setboard=1 usermove=1 ping=1 done=0", 1100);
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"xboard", "protover 2", "new", "accepted myname",
+                                                 "accepted setboard", "rejected usermove", "accepted ping"}));
+    EXPECT_FALSE(session.HandshakeStep(5000)); // done=0: the engine needs longer
+    session.HandleLine("feature done=1", 5000);
+    itsSent.clear();
+    EXPECT_TRUE(session.HandshakeStep(5000));
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"post", "analyze"}));
+    EXPECT_TRUE(session.AcceptsSetboard());
+    EXPECT_EQ(session.Display().itsProgramName, "Fishy 2");
+    session.Tick(6000);
+    EXPECT_EQ(itsSent.size(), 2u);
+    session.Tick(6001);
     EXPECT_EQ(itsSent.back(), ".");
+    // An engine that does not know "." is not sent it again.
+    session.HandleLine("Error (unknown command): .", 6001);
+    EXPECT_FALSE(session.SendsStatusRequests());
+    session.Tick(9000);
+    EXPECT_EQ(itsSent.back(), ".");
+    EXPECT_EQ(itsSent.size(), 3u);
+
+    // An engine of the first version never answers "protover 2": it is given two seconds.
+    TWinboardSession old(options, [](const std::string&) {});
+    old.Started(0);
+    EXPECT_FALSE(old.HandshakeStep(2000));
+    EXPECT_TRUE(old.HandshakeStep(2001));
     EXPECT_TRUE(session.StartArguments().empty());
     options.itsTablebaseFolder = "/tb";
     EXPECT_EQ(TWinboardSession(options, nullptr).StartArguments(), std::vector<std::string>{"tbpath=/tb"});
@@ -103,6 +127,7 @@ TEST_F(WinboardSessionTest, ThinkingLinesInEitherFormAndMoveNotation) {
 // its "pong" (about the position before) is not shown.
 TEST_F(WinboardSessionTest, ThinkingBeforeThePongOfANewPositionIsDropped) {
     Feed("feature setboard=1 ping=1 done=1");
+    itsSent.clear();
     itsSession.SetEnginePosition(kStart, 0, false, 0);
     EXPECT_EQ(itsSent, (std::vector<std::string>{"setboard " + kStart, "ping 1"}));
     Feed("pong 1");
@@ -135,10 +160,10 @@ TEST_F(WinboardSessionTest, StatusVersionAndOtherLines) {
     EXPECT_EQ(itsSession.EngineNickname(), "[Fishy]");
     EXPECT_EQ(itsSession.Display().itsAuthor, "Copyright (C) Someone");
 
-    Feed("Error (unknown command): .");
-    EXPECT_EQ(itsSession.Display().itsIterations, "Error (unknown command): .");
+    Feed("Error (unknown command): noise");
+    EXPECT_EQ(itsSession.Display().itsIterations, "Error (unknown command): noise");
     Feed("move e2e4");
-    EXPECT_EQ(itsSession.Display().itsIterations, "Error (unknown command): .");
+    EXPECT_EQ(itsSession.Display().itsIterations, "Error (unknown command): noise");
 }
 
 } // namespace
