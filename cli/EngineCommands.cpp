@@ -63,11 +63,14 @@ int Analyse(const TAnalyseArguments& arguments) {
     if (!runner.StartEngine(uci ? arguments.itsUci : arguments.itsWinboard, arguments2)) return 1;
     runner.SetEnginePosition(fen, plyCount);
     const int64_t end = TickCount() + int64_t(arguments.itsSeconds * 1000);
-    while (runner.IsEngineRunning() && TickCount() < end) {
+    // An engine started again without a command it refused is waited for.
+    while ((runner.IsEngineRunning() || runner.IsStarting()) && TickCount() < end) {
         Wait(50);
         runner.Poll();
     }
     const bool diedEarly = !runner.IsEngineRunning();
+    if (const std::string note = session->StartNote(); !note.empty())
+        std::cerr << "The engine refused start-up commands of your settings (" << note << ").\n";
     runner.StopEngine();
 
     const TEngineDisplay& shown = session->Display();

@@ -18,6 +18,9 @@ packages=(
   # test peers: pgn-extract (its eco.pgn is our real PGN test data); real engines: stockfish (UCI),
   # fairymax (Winboard), polyglot (a second Winboard engine over stockfish; also a benchmark peer)
   pgn-extract stockfish fairymax polyglot
+  # more engines as users have them: Toga II and GNU Chess (UCI), sjeng, HoiChess and Phalanx
+  # (Winboard)
+  toga2 gnuchess sjeng hoichess phalanx
 )
 # ./fuzz.sh builds its harnesses with clang and links libFuzzer and the sanitizer runtimes.
 if [[ "${1:-}" == "--fuzz" ]]; then

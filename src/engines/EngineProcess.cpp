@@ -81,8 +81,27 @@ TSpawnResult TEngineProcess::Start(const std::string& path, const std::vector<st
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // Engines that are scripts calling a program beside them ("gnuchessx" runs "gnuchess") find
+    // it even where the engine's folder is not on the PATH.
+    std::vector<std::string> variables;
+    bool pathSeen = false;
+    const std::string folder = program.find('/') == std::string::npos ? std::string() : FolderOf(program);
+    for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+        std::string entry = *variable;
+        if (entry.starts_with("PATH=")) {
+            pathSeen = true;
+            const std::string list = ":" + entry.substr(5) + ":";
+            if (!folder.empty() && list.find(":" + folder + ":") == std::string::npos) entry += ":" + folder;
+        }
+        variables.push_back(std::move(entry));
+    }
+    if (!pathSeen && !folder.empty()) variables.push_back("PATH=/usr/bin:/bin:" + folder);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(toChild[0]);

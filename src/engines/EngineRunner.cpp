@@ -99,6 +99,8 @@ void TEngineRunner::AdvanceStart() {
 void TEngineRunner::FinishStart(bool running, bool tell) {
     itsState = running ? TState::kRunning : TState::kStopped;
     itsSession.Display().itsConnected = LoadMessage(running ? kMsgConnected : kMsgDisconnected);
+    if (running && !itsSession.StartNote().empty())
+        itsSession.Display().itsConnected += " (" + itsSession.StartNote() + ")";
     if (itsLoadingObserver) itsLoadingObserver(false);
     if (!running && tell)
         Tell(LoadMessage(kMsgCouldNotConnectWithEngine) + (itsEndText.empty() ? "" : " " + itsEndText));
@@ -179,6 +181,25 @@ void TEngineRunner::ReadWaiting() {
 }
 
 void TEngineRunner::EngineEnded() {
+    // An engine that ended at a start-up command it refused is started again without it; the
+    // position it was given goes to it again.
+    if (itsSession.TakeRestartWithoutRefused()) {
+        if (IsEngineRunning() && itsPendingFEN.empty()) {
+            itsPendingFEN = itsSession.LastFEN();
+            itsPendingPly = itsSession.PlyCount();
+        }
+        itsProcess.Close();
+        itsSplitter.Clear();
+        itsLastLines.clear();
+        if (itsProcess.Start(itsPath, itsArguments, itsProtocol == TEngineProtocol::kUci).itsStarted) {
+            itsSession.Clear();
+            itsState = TState::kStarting;
+            itsStartedAt = TickCount();
+            itsSession.Started(itsStartedAt);
+            return;
+        }
+        itsState = TState::kStarting; // told below as a start that failed
+    }
     std::string text = "The engine stopped";
     if (itsProcess.ExitStatus() >= 0)
         text += " (exit status " + std::to_string(itsProcess.ExitStatus()) + ")";

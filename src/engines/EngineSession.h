@@ -89,6 +89,11 @@ public:
     virtual void Tick(int64_t now) = 0;
     // True once when the session wants its engine restarted.
     virtual bool TakeResetRequest() { return false; }
+    // True once when the engine refused a start-up command it then ended at: started again, the
+    // session leaves that command out.
+    virtual bool TakeRestartWithoutRefused() { return false; }
+    // What the start left out, for the window ("left out: noise"); empty for nothing.
+    virtual std::string StartNote() const { return {}; }
 
     // --- What the book window uses
     // fen: board, side, castling and en-passant fields.

@@ -1,10 +1,13 @@
 // The Winboard exchange: analyze mode, positions by setboard or edit mode, thinking and status lines.
 #include "src/engines/WinboardSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "src/chess/Notation.h"
+#include "src/services/MessageNumbers.h"
+#include "src/services/StringTable.h"
 
 namespace marvek {
 
@@ -38,11 +41,12 @@ bool LooksLikeThinking(std::string_view line) {
 
 int WinboardMateDistance(int64_t score) {
     const int64_t magnitude = score < 0 ? -score : score;
-    if (magnitude <= 32000) return 0;
-    // Older engines count plies down from 32768; the protocol's own form is 100000 + moves; some
-    // engines count plies down from 100000 or (sjeng) from a million.
-    if (magnitude <= 32768) return int((32768 - magnitude) / 2);
+    // Older engines count plies down from 32768 or (phalanx) 30000; the protocol's own form is
+    // 100000 + moves; some engines count plies down from 100000 or (sjeng) from a million.
     constexpr int64_t kMostPlies = 1000;
+    if (magnitude > 30000 - kMostPlies && magnitude <= 30000) return int((30000 - magnitude + 1) / 2);
+    if (magnitude <= 32000) return 0;
+    if (magnitude <= 32768) return int((32768 - magnitude) / 2);
     if (magnitude >= 100000 && magnitude < 100000 + kMostPlies) return int(magnitude - 100000);
     if (magnitude > 100000 - kMostPlies && magnitude < 100000) return int((100000 - magnitude + 1) / 2);
     if (magnitude > 1000000 - kMostPlies && magnitude <= 1000000) return int((1000000 - magnitude + 1) / 2);
@@ -68,13 +72,27 @@ void TWinboardSession::Clear() {
     itsStatusRequests = true;
 }
 
+namespace {
+
+std::string FirstWord(std::string_view text) {
+    text = SkipSpaces(text);
+    return std::string(text.substr(0, text.find_first_of(" \t")));
+}
+
+} // namespace
+
 void TWinboardSession::Started(int64_t now) {
     bool asked = false;
+    itsSentCommands.clear();
+    itsNewRefusal = false;
     if (itsOptions.itsSendStartupCommands) {
         for (const std::string& command : itsOptions.itsStartupCommands) {
             if (command.empty()) continue;
+            const std::string word = FirstWord(command);
+            if (std::find(itsRefused.begin(), itsRefused.end(), word) != itsRefused.end()) continue;
             if (command.starts_with("protover")) asked = true;
             Send(command);
+            itsSentCommands.push_back(word);
             // Version 2 of the protocol: the engine says what it can ("feature" lines).
             if (command == "xboard" && !asked) {
                 Send("protover 2");
@@ -85,6 +103,19 @@ void TWinboardSession::Started(int64_t now) {
     itsFeatures = asked ? TFeatures::kAsked : TFeatures::kNotAsked;
     itsHandshakeStart = now;
     itsLastStatusRequest = now;
+}
+
+bool TWinboardSession::TakeRestartWithoutRefused() {
+    const bool wanted = itsNewRefusal;
+    itsNewRefusal = false;
+    return wanted;
+}
+
+std::string TWinboardSession::StartNote() const {
+    if (itsRefused.empty()) return {};
+    std::string note = "left out:";
+    for (const std::string& word : itsRefused) note += " " + word;
+    return note;
 }
 
 bool TWinboardSession::HandshakeStep(int64_t now) {
@@ -160,11 +191,28 @@ void TWinboardSession::HandleLine(const std::string& line, int64_t) {
     // Until the engine has answered the ping sent with a position, its thinking is about the old one.
     if (itsAwaitedPong != 0 && LooksLikeThinking(text)) return;
     if (HandleThinking(text)) return;
+    // A start-up command the engine does not know: it is left out of later starts.
+    if (text.starts_with("Error") || text.starts_with("Invalid move") || text.starts_with("Illegal move")) {
+        const auto colon = text.rfind(": ");
+        const std::string word =
+            colon == std::string_view::npos ? std::string() : FirstWord(text.substr(colon + 2));
+        if (!word.empty() &&
+            std::find(itsSentCommands.begin(), itsSentCommands.end(), word) != itsSentCommands.end() &&
+            std::find(itsRefused.begin(), itsRefused.end(), word) == itsRefused.end()) {
+            itsRefused.push_back(word);
+            itsNewRefusal = true;
+            // Refused after the start was over: the window says so at once.
+            const std::string connected = LoadMessage(kMsgConnected);
+            if (itsDisplay.itsConnected.starts_with(connected))
+                itsDisplay.itsConnected = connected + " (" + StartNote() + ")";
+            return;
+        }
+    }
     // An engine that knows setboard may know no edit mode.
     if (text.starts_with("Error") && text.ends_with(": edit")) {
         const bool resend = !itsSetboard && text.starts_with("Error") && !itsFEN.empty();
         itsSetboard = true;
-        if (resend) Send("setboard " + itsFEN);
+        if (resend) Send(SetboardCommand(itsFEN));
     }
     if (text.starts_with("stat01:")) {
         HandleStatus(text.substr(7));
@@ -316,14 +364,22 @@ void TWinboardSession::SetEnginePosition(const std::string& fen, int plyCount, b
     itsFEN = fen;
     if (!LoadFEN(fen)) return;
     ShowGameOver();
-    if (itsSetboard)
-        Send("setboard " + fen);
-    else
-        SendByEditMode();
+    // The ping goes first: its "pong" marks where the engine has left the old position, and what
+    // follows is about the new one (an engine that searches to the end before it reads on would
+    // otherwise answer the ping only after its lines about the new position).
     if (itsPing) {
         itsAwaitedPong = ++itsLastPing;
         Send("ping " + std::to_string(itsAwaitedPong));
     }
+    if (itsSetboard)
+        Send(SetboardCommand(fen));
+    else
+        SendByEditMode();
+}
+
+std::string TWinboardSession::SetboardCommand(const std::string& fen) const {
+    // The protocol's setboard takes a whole FEN: the book keeps no count of quiet moves.
+    return "setboard " + fen + " 0 " + std::to_string(MoveNumber());
 }
 
 void TWinboardSession::SendByEditMode() {

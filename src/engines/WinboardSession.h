@@ -25,6 +25,8 @@ public:
     void Clear() override;
     void Started(int64_t now) override;
     bool HandshakeStep(int64_t now) override;
+    bool TakeRestartWithoutRefused() override;
+    std::string StartNote() const override;
     void HandleLine(const std::string& line, int64_t now) override;
     void Tick(int64_t now) override;
     void SetEnginePosition(const std::string& fen, int plyCount, bool onlyIfChanged, int64_t now) override;
@@ -43,11 +45,17 @@ private:
     void ShowTime(std::string_view text);
     void ShowNodes(std::string_view text);
     void SendByEditMode();
+    std::string SetboardCommand(const std::string& fen) const;
 
     enum class TFeatures { kNotAsked, kAsked, kWaiting, kDone };
     TFeatures itsFeatures = TFeatures::kNotAsked;
     int64_t itsHandshakeStart = 0;
     bool itsStatusRequests = true;
+    // Start-up commands (their first word) the engine answered with an error: left out from the
+    // next start on. Kept across starts.
+    std::vector<std::string> itsRefused;
+    std::vector<std::string> itsSentCommands;
+    bool itsNewRefusal = false;
     bool itsSetboard = false;
     // The engine answers "ping N" with "pong N" once it has read everything sent before.
     bool itsPing = false;

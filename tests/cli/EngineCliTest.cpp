@@ -1,5 +1,6 @@
 // marvek-cli engine analyse with real engines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/RunProcess.h"
 
@@ -21,6 +22,37 @@ TEST(EngineCli, AnalysesWithUciAndWinboardEngines) {
     EXPECT_EQ(r.itsExitStatus, 0) << r.itsErr;
     EXPECT_NE(r.itsOut.find("Line: 1."), std::string::npos) << r.itsOut;
     EXPECT_NE(r.itsOut.find("Depth: "), std::string::npos) << r.itsOut;
+}
+
+// The engines the distribution ships, with the factory start-up commands: each finds a mate in
+// one and analyses a middlegame position (Phalanx answers from its opening book there, without a
+// line, so it is asked only for the mate). Engines that refuse a start-up command get it left out.
+TEST(EngineCli, EveryEngineOnTheShelfAnalyses) {
+    struct TCase {
+        const char* itsProtocol;
+        const char* itsPath;
+        bool itsMiddlegame;
+    };
+    const TCase cases[] = {
+        {"--uci", "/usr/games/toga2", true},         {"--uci", "/usr/games/gnuchessu", true},
+        {"--winboard", "/usr/games/sjeng", true},    {"--winboard", "/usr/games/hoichess", true},
+        {"--winboard", "/usr/games/phalanx", false}, {"--winboard", "/usr/games/fairymax", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsPath);
+        if (::access(c.itsPath, X_OK) != 0) continue;
+        auto mate = RunCli({"engine", "analyse", c.itsProtocol, c.itsPath, "6k1/5ppp/8/8/8/8/8/R5K1 w - -",
+                            "--seconds", "2", "--json"});
+        EXPECT_EQ(mate.itsExitStatus, 0) << mate.itsErr;
+        EXPECT_NE(mate.itsOut.find("\"bestMove\":\"Ra8+\""), std::string::npos) << mate.itsOut << mate.itsErr;
+        EXPECT_NE(mate.itsOut.find("\"score\":9999"), std::string::npos) << mate.itsOut;
+        if (!c.itsMiddlegame) continue;
+        auto middle =
+            RunCli({"engine", "analyse", c.itsProtocol, c.itsPath,
+                    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", "--seconds", "2"});
+        EXPECT_EQ(middle.itsExitStatus, 0) << middle.itsErr;
+        EXPECT_NE(middle.itsOut.find("Line: 1."), std::string::npos) << middle.itsOut << middle.itsErr;
+    }
 }
 
 TEST(EngineCli, FailsWhenTheEngineCannotStartOrNeverAnswers) {

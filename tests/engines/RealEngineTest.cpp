@@ -104,6 +104,8 @@ TEST(RealEngine, FairymaxOverWinboard) {
     runner.SetEnginePosition(kStart, 0);
     PollUntil(runner, 1500, [&] { return !session.SendsStatusRequests(); });
     EXPECT_FALSE(session.SendsStatusRequests());
+    EXPECT_EQ(session.Display().itsConnected, "Connected (left out: noise log)");
+    EXPECT_TRUE(ui.itsShown.empty());
     AnalyseStartAndMate(runner, session, 1200);
 }
 

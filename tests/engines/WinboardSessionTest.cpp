@@ -64,6 +64,25 @@ TEST_F(WinboardSessionTest, StartNegotiatesFeaturesThenAnalysesWithStatusRequest
               std::vector<std::string>{"tbpath=/home/me/Nalimov tables/3 men"});
 }
 
+// A start-up command the engine refuses is left out from the next start on, and an engine that
+// ended at it is asked to be started again.
+TEST_F(WinboardSessionTest, RefusedStartupCommandsAreLeftOut) {
+    TEngineOptions options;
+    options.itsStartupCommands = {"xboard", "new", "noise 25000", "log off"};
+    TWinboardSession session(options, [this](const std::string& line) { itsSent.push_back(line); });
+    session.Started(0);
+    session.HandleLine("Error (unknown command): noise", 10);
+    session.HandleLine("Invalid move: log off", 10);
+    session.HandleLine("Error (unknown command): hello", 10); // not ours: no refusal
+    EXPECT_TRUE(session.TakeRestartWithoutRefused());
+    EXPECT_FALSE(session.TakeRestartWithoutRefused());
+    EXPECT_EQ(session.StartNote(), "left out: noise log");
+    itsSent.clear();
+    session.Clear();
+    session.Started(100);
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"xboard", "protover 2", "new"}));
+}
+
 TEST_F(WinboardSessionTest, EditModeForBlackToMoveAndSetboardOnceTheEngineAcceptsIt) {
     itsSession.SetEnginePosition(kAfterE4, 1, false, 0);
     const std::vector<std::string> expected = {
@@ -77,7 +96,7 @@ TEST_F(WinboardSessionTest, EditModeForBlackToMoveAndSetboardOnceTheEngineAccept
     // An engine without edit mode gets the position again by setboard.
     itsSent.clear();
     Feed("Error (unknown command): edit");
-    EXPECT_EQ(itsSent, std::vector<std::string>{"setboard " + kAfterE4});
+    EXPECT_EQ(itsSent, std::vector<std::string>{"setboard " + kAfterE4 + " 0 1"});
 
     TWinboardSession crafty(TEngineOptions{}, [this](const std::string& line) { itsSent.push_back(line); });
     itsSent.clear();
@@ -85,7 +104,7 @@ TEST_F(WinboardSessionTest, EditModeForBlackToMoveAndSetboardOnceTheEngineAccept
     EXPECT_TRUE(crafty.AcceptsSetboard());
     EXPECT_EQ(crafty.Display().itsVersion, "19.3 ");
     crafty.SetEnginePosition(kStart, 0, false, 0);
-    EXPECT_EQ(itsSent, std::vector<std::string>{"setboard " + kStart});
+    EXPECT_EQ(itsSent, std::vector<std::string>{"setboard " + kStart + " 0 1"});
 }
 
 TEST_F(WinboardSessionTest, ThinkingLinesInEitherFormAndMoveNotation) {
@@ -119,23 +138,24 @@ TEST_F(WinboardSessionTest, ThinkingLinesInEitherFormAndMoveNotation) {
     EXPECT_EQ(WinboardMateDistance(-100004), 4);
     EXPECT_EQ(WinboardMateDistance(32000), 0);
     EXPECT_EQ(WinboardMateDistance(999996), 2); // sjeng: a million less the plies
+    EXPECT_EQ(WinboardMateDistance(29999), 1);  // phalanx: 30000 less the plies
     EXPECT_EQ(WinboardMateDistance(-99997), 2); // 100000 less the plies
     EXPECT_EQ(WinboardMateDistance(5000000000), 0);
 }
 
-// An engine that knows "ping": each position is followed by one, and thinking that comes before
+// An engine that knows "ping": each position is sent after one, and thinking that comes before
 // its "pong" (about the position before) is not shown.
 TEST_F(WinboardSessionTest, ThinkingBeforeThePongOfANewPositionIsDropped) {
     Feed("feature setboard=1 ping=1 done=1");
     itsSent.clear();
     itsSession.SetEnginePosition(kStart, 0, false, 0);
-    EXPECT_EQ(itsSent, (std::vector<std::string>{"setboard " + kStart, "ping 1"}));
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"ping 1", "setboard " + kStart + " 0 1"}));
     Feed("pong 1");
     Feed(" 5 20 100 5000 e2e4 e7e5");
     EXPECT_EQ(itsSession.Display().itsLine, "1.e4 e5");
     itsSent.clear();
     itsSession.SetEnginePosition(kAfterE4, 1, false, 0);
-    EXPECT_EQ(itsSent, (std::vector<std::string>{"setboard " + kAfterE4, "ping 2"}));
+    EXPECT_EQ(itsSent, (std::vector<std::string>{"ping 2", "setboard " + kAfterE4 + " 0 1"}));
     Feed(" 6 25 200 9000 d2d4 d7d5");
     Feed("pong 1");
     Feed(" 7 30 300 12000 g1f3");

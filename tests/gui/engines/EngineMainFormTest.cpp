@@ -100,7 +100,9 @@ TEST(EngineMainFormTest, EngineButtonStartsShowsRestartsAndStopsTheEngine) {
             ASSERT_TRUE(WaitForStart(*window)) << ui.Texts().size();
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(form.Action("PlayEngineMoveSpeedButton")->isVisible());
-            EXPECT_EQ(window->ConnectedLabel()->text(), "Connected");
+            // fairymax refuses "noise" and "log" of the factory start-up commands, and the window says so.
+            EXPECT_TRUE(window->ConnectedLabel()->text().startsWith("Connected"))
+                << window->ConnectedLabel()->text().toStdString();
             EXPECT_TRUE(WaitForLine(*window));
             EXPECT_EQ(window->LineMemo()->toPlainText().left(2), "1.");
             EXPECT_FALSE(window->DepthLabel()->text().isEmpty());
