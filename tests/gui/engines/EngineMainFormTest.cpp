@@ -169,6 +169,7 @@ TEST(EngineMainFormTest, ALoadingEngineCanBeCancelled) {
     EXPECT_TRUE(loading->isVisible());
     EXPECT_EQ(loading->CancelButton()->accessibleName(), "Cancel");
     EXPECT_EQ(loading->StatusLabel()->text(), "Loading engine...");
+    testsupport::SaveScreenshot(*loading, "EngineLoadingForm");
     QTest::mouseClick(loading->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(window->Runner().IsStarting());
     EXPECT_FALSE(window->Runner().IsEngineRunning());
