@@ -91,7 +91,9 @@ void TEngineRunner::AdvanceStart() {
     if (itsSession.HandshakeStep(now)) {
         FinishStart(true, false);
     } else if (now - itsStartedAt > kStartDeadline) {
-        Tell(LoadMessage(kMsgCouldNotConnectWithEngine));
+        Tell(LoadMessage(kMsgCouldNotConnectWithEngine) +
+             " It did not finish the protocol's greeting within " + std::to_string(kStartDeadline / 1000) +
+             " s.");
         StopEngine(false);
     }
 }

@@ -19,6 +19,12 @@ public:
     void HandleLine(const std::string& line, int64_t now) override;
     void Tick(int64_t now) override;
     bool TakeResetRequest() override;
+    // A program that did not answer "uci" runs on (it may still analyse), and the window says so.
+    std::string StartNote() const override {
+        return itsUciOk
+                   ? std::string()
+                   : "no answer to the UCI greeting within " + std::to_string(kHandshakeBudget / 1000) + " s";
+    }
     void SetEnginePosition(const std::string& fen, int plyCount, bool onlyIfChanged, int64_t now) override;
 
     bool UciOkSeen() const { return itsUciOk; }

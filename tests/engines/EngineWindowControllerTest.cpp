@@ -89,7 +89,8 @@ TEST(EngineWindowControllerTest, AStartShowsTheLoadingFormPollsFastAndCanBeCance
     ASSERT_TRUE(controller.Runner().IsEngineRunning());
     EXPECT_EQ(view.itsEvents,
               (std::vector<std::string>{"poll 50", "loading /bin/cat (UCI Engine)", "poll 400", "loaded"}));
-    EXPECT_EQ(view.itsContent.itsDisplay.itsConnected, "Connected");
+    EXPECT_EQ(view.itsContent.itsDisplay.itsConnected,
+              "Connected (no answer to the UCI greeting within 2 s)");
     controller.Close();
     EXPECT_FALSE(controller.Runner().IsEngineRunning());
     EXPECT_EQ(view.itsContent.itsDisplay.itsConnected, "Disconnected");

@@ -142,6 +142,7 @@ TEST(RealEngine, NoEngineAtAllLeavesUsUsable) {
     ASSERT_TRUE(runner.StartEngine("/bin/cat"));
     EXPECT_LT(TickCount() - start, 3000);
     EXPECT_FALSE(session.UciOkSeen());
+    EXPECT_EQ(session.Display().itsConnected, "Connected (no answer to the UCI greeting within 2 s)");
     runner.SetEnginePosition(kStart, 0);
     PollFor(runner, 200);
     const pid_t pid = runner.Pid();
