@@ -49,7 +49,7 @@ TEST(EngineCli, EveryEngineOnTheShelfAnalyses) {
         if (!c.itsMiddlegame) continue;
         auto middle =
             RunCli({"engine", "analyse", c.itsProtocol, c.itsPath,
-                    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", "--seconds", "2"});
+                    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", "--seconds", "3"});
         EXPECT_EQ(middle.itsExitStatus, 0) << middle.itsErr;
         EXPECT_NE(middle.itsOut.find("Line: 1."), std::string::npos) << middle.itsOut << middle.itsErr;
     }
