@@ -69,20 +69,16 @@ void TUciSession::HandleLine(const std::string& line, int64_t now) {
 }
 
 void TUciSession::HandleBestMove(const std::string& line) {
-    // The answer to our "stop" ends the old search (late, when the position went ahead without it).
-    if (itsStopAnswerDue) {
-        itsStopAnswerDue = false;
-        if (!itsDeferredFEN.empty()) {
-            const std::string fen = itsDeferredFEN;
-            AnalysePosition(fen, itsSearchStart);
-        }
-        return;
-    }
+    // The answer to our "stop" ends the old search (late, when the position went ahead without
+    // it); a position waiting for it goes now.
+    const bool answersStop = itsStopAnswerDue;
+    itsStopAnswerDue = false;
     if (!itsDeferredFEN.empty()) {
         const std::string fen = itsDeferredFEN;
         AnalysePosition(fen, itsSearchStart);
         return;
     }
+    if (answersStop) return;
     std::string_view move = std::string_view(line).substr(9);
     while (!move.empty() && move.front() == ' ') move.remove_prefix(1);
     itsIdleBestMove = std::string(move.substr(0, move.find(' ')));
