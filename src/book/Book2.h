@@ -235,6 +235,9 @@ private:
     // Whether any file of the book's databases lacks write permission.
     bool AnyFileReadOnly() const;
     void RebuildDatabase(int k);
+    // One try at opening every database; false when what was opened may not be the book's files
+    // (a rebuild elsewhere began after we looked and died before it finished).
+    bool OpenFiles(bool rebuildNames, bool rebuildPositions);
     // Raises the failure of database k: in use by another program, or damaged.
     [[noreturn]] void RaiseOpenFailure(int k, const std::string& message);
     // Whether a rebuild running in another program holds database k's working copy.

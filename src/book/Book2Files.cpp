@@ -288,7 +288,15 @@ void TBook2::RaiseBeingRebuilt() {
 }
 
 void TBook2::RebuildDatabase(int k) {
-    if (RebuildFile(itsExpandedName, k)) return;
+    if (RebuildFile(itsExpandedName, k)) {
+        // A working copy left behind would have the next rebuild roll back to it, undoing every
+        // change made in between.
+        if (!HasWorkingCopy(k)) return;
+        itsErrorCode = kBookOpenFailed;
+        throw EBookNotOpened("There was a problem rebuilding " + DatabaseWords(k) + ": its working copy " +
+                                 FileName(k, 'S') + " could not be removed.",
+                             TBookOpenFailure::kDamaged);
+    }
     const int error = IsamError();
     const int osError = IsamOsError();
     if (osError == EWOULDBLOCK && !FileInUse(FileName(k, 'D')) && !FileInUse(FileName(k, 'S')))
@@ -304,9 +312,21 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
                   bool rebuildPositions) {
     Close();
     RememberName(name);
-    itsReadOnly = readOnly;
+    // A rebuild another program began after we looked for working copies, and that died before
+    // it finished, leaves its working copy beside the file we opened: the next rebuild rolls back
+    // to that copy and would undo whatever we write. So the open starts again, and this time
+    // finishes that rebuild first.
+    constexpr int kTries = 3;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        itsReadOnly = readOnly;
+        itsSafeSave = safeSave;
+        if (OpenFiles(rebuildNames, rebuildPositions)) return;
+    }
+    RaiseBeingRebuilt();
+}
+
+bool TBook2::OpenFiles(bool rebuildNames, bool rebuildPositions) {
     itsFilesReadOnly = false;
-    itsSafeSave = safeSave;
     itsErrorCode = 0;
     const int legacyOwner = LegacyWorkingCopyOwner();
     // A book whose data file a crashed rebuild left only in its working copy is still there.
@@ -367,10 +387,17 @@ void TBook2::Open(const std::string& name, bool readOnly, bool safeSave, bool re
         MARVEK_ASSERT(itsFileCount >= 1);
         OpenDatabase(itsNames, 0, kMsgCannotOpenNameDatabase);
         // A rebuild in another program may have moved a database to its working copy after we
-        // looked: what was opened may be its half-made new file. (A working copy nobody holds is
-        // one our own rebuild could not remove, which only costs a rebuild at the next open.)
-        for (int k = 0; k <= itsFileCount; ++k)
+        // looked: what was opened may be its half-made new file, or one it has since removed in
+        // rolling back. Our own rebuilds leave no working copy (RebuildDatabase sees to it), so
+        // one nobody holds is another program's that died.
+        bool inPlace = true;
+        for (int k = 0; k <= kMaxPositionFiles; ++k) {
             if (HasWorkingCopy(k) && BeingRebuilt(k)) RaiseBeingRebuilt();
+            IsamDatabase* db = k == 0 ? itsNames : itsPositions[static_cast<size_t>(k - 1)];
+            inPlace = inPlace && !HasWorkingCopy(k) && (db == nullptr || BTStillInPlace(db));
+        }
+        if (!inPlace) Close();
+        return inPlace;
     } catch (...) {
         Close();
         throw;

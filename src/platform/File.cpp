@@ -89,6 +89,8 @@ TFile& TFile::operator=(TFile&& other) noexcept {
 
 int TFile::Open(const std::string& path, TFileMode mode) {
     Close();
+    // A copy runs, so the hook may clear itself.
+    if (auto hook = gFaults.itsOnOpen) hook(path);
     if (mode == TFileMode::kReadShared) {
         int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (handle < 0) return errno;
@@ -96,6 +98,10 @@ int TFile::Open(const std::string& path, TFileMode mode) {
         return 0;
     }
     return OpenLocked(path, mode == TFileMode::kReadOnly ? O_RDONLY : O_RDWR, &itsFd);
+}
+
+bool TFile::NamedBy(const std::string& path) const {
+    return itsFd >= 0 && StillNamed(itsFd, path);
 }
 
 int TFile::Create(const std::string& path) {

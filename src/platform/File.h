@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     int Close();
 
     bool IsOpen() const { return itsFd >= 0; }
+    // Whether path still names the open file: a rebuild in another program may have removed or
+    // replaced it since it was opened.
+    bool NamedBy(const std::string& path) const;
 
     // Reads up to count bytes at offset; *done receives how many were read (short at the end).
     int ReadAt(int64_t offset, void* data, size_t count, size_t* done);
@@ -135,6 +139,9 @@ struct TFileFaults {
     int itsTruncates = 0;
     int itsRenames = 0;
     int itsReserves = 0;
+    // Runs as each existing file is opened (before it is), so a test can change the files
+    // under an open as another process would.
+    std::function<void(const std::string& path)> itsOnOpen;
 
     void Reset() { *this = TFileFaults(); }
 };

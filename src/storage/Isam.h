@@ -63,6 +63,9 @@ bool BTEngineStarted();
 void BTCreateDatabase(const std::string& base, int slotBytes, int keyCount, const TKeyDescription* keys);
 void BTOpenDatabase(IsamDatabase*& db, const std::string& base, bool readOnly, bool journaled);
 void BTCloseDatabase(IsamDatabase*& db);
+// Whether the files open under db are still the ones their names lead to (a rebuild in another
+// program that was rolled back removes the data file it made, also from under an open handle).
+bool BTStillInPlace(IsamDatabase* db);
 void BTEraseDatabase(const std::string& base);
 
 RecRef BTAddRec(IsamDatabase* db, const void* record);

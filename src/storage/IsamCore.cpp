@@ -758,6 +758,13 @@ void BTCloseDatabase(IsamDatabase*& db) {
     db = nullptr;
 }
 
+bool BTStillInPlace(IsamDatabase* db) {
+    BeginCall();
+    if (!CheckHandle(db, false)) return false;
+    return db->itsDataFile.NamedBy(db->itsDataName) &&
+           (db->itsIndexCount == 0 || db->itsIndexFile.NamedBy(db->itsIndexName));
+}
+
 void BTEraseDatabase(const std::string& base) {
     BeginCall();
     TIsamState& s = IsamState();

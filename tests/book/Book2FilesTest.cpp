@@ -345,6 +345,75 @@ TEST_F(Book2Test, ABookBeingRebuiltElsewhereIsLeftToThatRebuild) {
     ExpectFilled(lines);
 }
 
+// A rebuild in another program may begin after an open has looked for working copies and die
+// before it finishes, leaving its working copy beside the file the open took, or, rolled back,
+// take that file from under it. What is written afterwards must survive the next open, which
+// finishes or rolls back that rebuild.
+TEST_F(Book2Test, ARebuildThatDiesElsewhereWhileTheBookOpensUndoesNothingWrittenAfter) {
+    ASSERT_TRUE(itsBook.Create(Name()));
+    itsBook.Open(Name(), false, false);
+    const auto lines = Fill(10);
+    itsBook.Close();
+    const auto before = FilesOfTheBook();
+    struct TCase {
+        const char* itsName;
+        const char* itsOpened; // the file whose open the other program's steps come before
+        const char* itsData;   // the database file it rebuilt
+        bool itsRolledBack;    // removed and put back (else left beside its working copy)
+    };
+    const TCase cases[] = {
+        {"names, finished but its working copy left", ".2JD", ".2JD", false},
+        {"main file, finished but its working copy left", ".2MD", ".2MD", false},
+        {"names, rolled back from under the open", ".2JX", ".2JD", true},
+        {"main file, rolled back from under the open", ".2MX", ".2MD", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsName);
+        for (const auto& entry : std::filesystem::directory_iterator(itsFolder.Path()))
+            std::filesystem::remove(entry.path());
+        for (const auto& [file, bytes] : before) testsupport::WriteWholeFile(itsFolder / file, bytes);
+        const std::string data = Name() + c.itsData;
+        const std::string copy = data.substr(0, data.size() - 1) + "S";
+        int fired = 0;
+        FileFaults().itsOnOpen = [&](const std::string& path) {
+            if (path != Name() + c.itsOpened) return;
+            FileFaults().itsOnOpen = nullptr;
+            ++fired;
+            if (c.itsRolledBack) {
+                // The same bytes under a new file: what the open holds has lost its name.
+                std::filesystem::copy_file(data, copy);
+                std::filesystem::remove(data);
+                std::filesystem::rename(copy, data);
+            } else {
+                std::filesystem::copy_file(data, copy);
+            }
+        };
+        itsBook.Open(Name(), false, false);
+        FileFaults().itsOnOpen = nullptr;
+        EXPECT_EQ(fired, 1);
+        // A name, and a change to a position of the first position file.
+        itsBook.UpdateBoardName(testsupport::PositionAfter("e4 e5"), "Written after");
+        TPositionRecord record;
+        record.SetPosition(testsupport::PositionAfter(lines[0]));
+        TRichTextBuffer comment;
+        comment.AppendLine("written after");
+        itsBook.UpdateEverything(record, &comment);
+        itsBook.Close();
+
+        itsBook.Open(Name(), false, false);
+        TPackedPosition named;
+        EXPECT_TRUE(itsBook.GetBoardForThisName("Written after", named));
+        EXPECT_TRUE(named == testsupport::PositionAfter("e4 e5"));
+        comment.Clear();
+        EXPECT_TRUE(itsBook.FillInEverything(record, &comment));
+        EXPECT_EQ(comment.PlainTextLines(), std::vector<std::string>{"written after"});
+        EXPECT_EQ(itsBook.PositionCount(), int32_t(lines.size()));
+        EXPECT_TRUE(itsBook.ThisBoardNameExists("Start"));
+        itsBook.Close();
+        EXPECT_FALSE(FileExists(copy));
+    }
+}
+
 TEST_F(Book2Test, AWorkingCopyOfTheOldSharedNameIsGivenBackToItsDatabase) {
     ASSERT_TRUE(itsBook.Create(Name()));
     itsBook.Open(Name(), false, false);
