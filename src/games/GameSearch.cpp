@@ -12,6 +12,7 @@
 #include "src/games/PGN2GM2Converter.h"
 #include "src/platform/Clock.h"
 #include "src/platform/FileSystem.h"
+#include "src/platform/Utf8.h"
 #include "src/services/UserInterface.h"
 
 namespace marvek {
@@ -23,13 +24,14 @@ const std::string kAddedToList = "Games Added to List:";
 
 // Names are compared as the index keys them: spaces dropped and upper-cased, so that
 // "Kasparov, G" finds the games keyed "KASPAROV,G..." (with the spaces kept, the end key would
-// sort before every such key and a full name would find nothing).
+// sort before every such key and a full name would find nothing). The Latin letters beyond
+// ASCII are upper-cased too, and a name that is not UTF-8 is read as Latin-1, so "ólafsson"
+// finds "Ólafsson" in either; the index keys keep their bytes as they are.
 std::string UpperName(const std::string& text) {
     std::string name;
-    for (char c : text)
-        if (c != ' ') name.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    name.resize(std::min<std::size_t>(name.size(), TGameSummary::kNameWidth));
-    return name;
+    for (char c : AsUtf8(text))
+        if (c != ' ') name.push_back(c);
+    return CutUtf8(UpperNameUtf8(name), TGameSummary::kNameWidth);
 }
 
 // The names rule: spaces only are nothing, To follows From, and a given To takes every name that
@@ -38,9 +40,41 @@ std::optional<std::string> ApplyNameRange(std::string& from, std::string& to, co
     from = UpperName(from);
     to = UpperName(to);
     if (!from.empty() && to.empty()) to = from;
-    if (!to.empty()) to.resize(TGameSummary::kNameWidth, 'Z');
+    if (!to.empty()) to.resize(std::max<std::size_t>(to.size(), TGameSummary::kNameWidth), 'Z');
     if (!from.empty() && !to.empty() && from > to) return refusal;
     return std::nullopt;
+}
+
+// The Z's that fill a To stand for whatever follows, letters beyond ASCII included.
+std::string NameUpperBound(const std::string& to) {
+    std::string bound = to;
+    std::size_t fill = bound.find_last_not_of('Z') + 1;
+    std::fill(bound.begin() + std::ptrdiff_t(fill), bound.end(), '\xFF');
+    return bound;
+}
+
+// The index keys to walk for a name range. Keys hold a name's own bytes, upper-cased in ASCII
+// only, so from the first letter beyond ASCII on the walk takes every byte such a letter may
+// start with (in UTF-8 or Latin-1), and the games are then matched by their upper-cased names.
+std::string NameKeyFrom(const std::string& from) {
+    auto beyond = std::find_if(from.begin(), from.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::string key(from.begin(), beyond);
+    if (beyond != from.end()) key.push_back('\x80');
+    return key.substr(0, TGameIndex::kNameKeyLength);
+}
+
+std::string NameKeyTo(const std::string& to) {
+    if (to.empty()) return to;
+    const std::string bound = NameUpperBound(to);
+    auto beyond =
+        std::find_if(bound.begin(), bound.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::string key(bound.begin(), beyond);
+    key.resize(std::max<std::size_t>(key.size() + 1, TGameIndex::kNameKeyLength), '\xFF');
+    return key.substr(0, TGameIndex::kNameKeyLength);
+}
+
+bool InNameRange(const std::string& name, const std::string& from, const std::string& to) {
+    return (from.empty() || name >= from) && (to.empty() || name <= NameUpperBound(to));
 }
 
 } // namespace
@@ -75,12 +109,8 @@ std::optional<std::string> TSearchCriteria::Apply() {
 }
 
 bool TSearchCriteria::Matches(const TGameSummary& summary, const std::string* gm2MoveLine) const {
-    std::string white = UpperName(summary.itsWhite);
-    std::string black = UpperName(summary.itsBlack);
-    if (!itsWhiteFrom.empty() && white < itsWhiteFrom) return false;
-    if (!itsWhiteTo.empty() && white > itsWhiteTo) return false;
-    if (!itsBlackFrom.empty() && black < itsBlackFrom) return false;
-    if (!itsBlackTo.empty() && black > itsBlackTo) return false;
+    if (!InNameRange(UpperName(summary.itsWhite), itsWhiteFrom, itsWhiteTo)) return false;
+    if (!InNameRange(UpperName(summary.itsBlack), itsBlackFrom, itsBlackTo)) return false;
     if (!itsEcoFrom.empty() && summary.itsECO < itsEcoFrom) return false;
     if (!itsEcoTo.empty() && summary.itsECO > itsEcoTo) return false;
     if (!itsYearFrom.empty() && summary.itsDate < itsYearFrom) return false;
@@ -262,8 +292,8 @@ void TGameSearch::TRun::SearchFile(std::size_t fileIndex, const std::string& nam
     for (; pass < passes && !itsEnded; ++pass, useResume = false) {
         std::string start, end;
         switch (itsKey) {
-        case kWhiteKey: start = c.itsWhiteFrom, end = c.itsWhiteTo; break;
-        case kBlackKey: start = c.itsBlackFrom, end = c.itsBlackTo; break;
+        case kWhiteKey: start = NameKeyFrom(c.itsWhiteFrom), end = NameKeyTo(c.itsWhiteTo); break;
+        case kBlackKey: start = NameKeyFrom(c.itsBlackFrom), end = NameKeyTo(c.itsBlackTo); break;
         case kEcoKey: start = c.itsEcoFrom, end = c.itsEcoTo; break;
         case kDateKey: start = c.itsYearFrom, end = c.itsYearTo; break;
         default:

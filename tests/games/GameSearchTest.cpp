@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/chess/ChessParser.h"
 #include "src/chess/ChessPosition.h"
 #include "src/games/GameCopier.h"
@@ -177,6 +179,42 @@ TEST_F(GameSearchTest, ALowerCasePrefixFindsEveryWhiteNameStartingWithIt) {
     fullName.itsWhiteFrom = "tal, m";
     Search(fullName);
     EXPECT_EQ(Whites(), (std::vector<std::string>{"Tal, M"}));
+}
+
+// Letters beyond ASCII compare without case too, in UTF-8 files and in Latin-1 ones, and a
+// prefix takes the names that go on with such a letter.
+TEST_F(GameSearchTest, NamesBeyondASCIIAreFoundWhateverTheirCaseOrCharacterSet) {
+    AddPgn("utf8.pgn", PgnGame("\xC3\x93lafsson, F", "1960", "1-0", "1. e4") +
+                           PgnGame("Olafsson, H", "1960", "1-0", "1. e4") +
+                           PgnGame("Kasparov\xC3\xA1, J", "1990", "1-0", "1. d4") +
+                           PgnGame("Kasparov, G", "1990", "1-0", "1. d4") +
+                           PgnGame("\xC3\x96zt\xC3\xBCrk", "2000", "0-1", "1. c4"));
+    AddPgn("latin1.pgn", PgnGame("\xD3lafsson, F", "1961", "0-1", "1. e4") +
+                             PgnGame("\xF3lafsson, O", "1962", "0-1", "1. e4"));
+    struct TCase {
+        std::string itsFrom, itsTo;
+        std::vector<std::string> itsFound;
+    } const cases[] = {
+        {"\xC3\xB3lafsson", "",
+         {"\xC3\x93lafsson, F", "\xD3lafsson, F", "\xF3lafsson, O"}},
+        {"\xC3\x93LAFSSON, F", "", {"\xC3\x93lafsson, F", "\xD3lafsson, F"}},
+        {"kasparov", "", {"Kasparov, G", "Kasparov\xC3\xA1, J"}},
+        {"\xC3\xB6zt\xC3\xBC", "", {"\xC3\x96zt\xC3\xBCrk"}},
+        {"olafsson", "", {"Olafsson, H"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.itsFrom);
+        itsList.Clear();
+        TSearchCriteria criteria;
+        criteria.itsWhiteFrom = c.itsFrom;
+        criteria.itsWhiteTo = c.itsTo;
+        Search(criteria);
+        std::vector<std::string> found = Whites();
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> expected = c.itsFound;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST_F(GameSearchTest, AYearAloneTakesEveryDayOfItQuestionMarksIncluded) {
