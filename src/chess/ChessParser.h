@@ -169,5 +169,8 @@ bool IsSquareAttacked(const TPackedPosition& position, TSquare square, bool byWh
 // record can name a square no double step left behind, so the enemy pawn must stand on it and
 // the square behind it must be empty.
 bool IsEnPassantCapture(const TPackedPosition& position, TSquare to);
+// "g1f3", "e7e8q", "e2-e4", "Ng1-f3", "Ng1xf3": the move in coordinates ("g1f3", "e7e8q"), for
+// CoordinateToNotation; empty when the token names no move that way.
+std::string CoordinatesOf(std::string_view token);
 
 } // namespace marvek

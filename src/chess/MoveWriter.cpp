@@ -2,6 +2,8 @@
 // move, and CoordinateToNotation does so for an engine's e2e4.
 #include "src/chess/ChessParser.h"
 
+#include <cstring>
+
 namespace marvek {
 
 bool TChessParser::TryNotation(std::string_view text, TSquare from, TSquare to) {
@@ -86,6 +88,24 @@ std::string TChessParser::CoordinateToNotation(std::string_view text) {
         if (kind != 0) move.itsPromotion = std::uint8_t(PieceOfColour(kind, WhiteToMove()));
     }
     return NotationFor(move);
+}
+
+// "g1f3", "e7e8q", "e2-e4", "Ng1-f3", "Ng1xf3": the move in coordinates ("g1f3", "e7e8q"), or
+// empty when the token names no move that way.
+std::string CoordinatesOf(std::string_view token) {
+    if (token.size() >= 2 && std::strchr("KQRBN", token[0]) != nullptr && token[1] >= 'a' && token[1] <= 'h')
+        token.remove_prefix(1);
+    std::string out;
+    for (char c : token) {
+        if (c == '-' || c == 'x' || c == ':' || c == '=' || c == '+' || c == '#') continue;
+        if (out.size() >= 5) return {};
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    }
+    auto file = [&](std::size_t i) { return out[i] >= 'a' && out[i] <= 'h'; };
+    auto rank = [&](std::size_t i) { return out[i] >= '1' && out[i] <= '8'; };
+    if (out.size() < 4 || !file(0) || !rank(1) || !file(2) || !rank(3)) return {};
+    if (out.size() == 5 && std::strchr("qrbn", out[4]) == nullptr) return {};
+    return out;
 }
 
 } // namespace marvek

@@ -1,6 +1,7 @@
 // TEngineProcess: an engine program as a child process on pipes, and its line splitter.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -64,16 +65,24 @@ private:
 class TLineSplitter {
 public:
     static constexpr std::size_t kMaxLineLength = 8192;
+    // Some engines end a line only when they next write (Phalanx, answering from its book, then
+    // waits): a partial line that has waited this long with nothing after it counts as whole.
+    static constexpr int64_t kLateLineMs = 300;
 
+    // now: the time of the bytes, in milliseconds, for FlushLate.
     template <typename THandler>
-    void Feed(std::string_view bytes, THandler&& handler) {
+    void Feed(std::string_view bytes, THandler&& handler, int64_t now = 0) {
         for (char c : bytes) {
             if (c == '\n') {
-                if (!itsSkipping) handler(itsPartial);
+                // The line end of a line already handed over ends nothing.
+                if (!itsSkipping && !(itsEndOwed && itsPartial.empty())) handler(itsPartial);
                 itsPartial.clear();
                 itsSkipping = false;
+                itsEndOwed = false;
             } else if (c != '\r' && !itsSkipping) {
+                if (itsPartial.empty()) itsPartialSince = now;
                 itsPartial += c;
+                itsEndOwed = false;
                 if (itsPartial.size() >= kMaxLineLength) {
                     handler(itsPartial);
                     itsPartial.clear();
@@ -82,15 +91,26 @@ public:
             }
         }
     }
+    // Hands over a partial line that has waited kLateLineMs since its first byte.
+    template <typename THandler>
+    void FlushLate(int64_t now, THandler&& handler) {
+        if (itsPartial.empty() || itsSkipping || now - itsPartialSince < kLateLineMs) return;
+        handler(itsPartial);
+        itsPartial.clear();
+        itsEndOwed = true;
+    }
     const std::string& Partial() const { return itsPartial; }
     void Clear() {
         itsPartial.clear();
         itsSkipping = false;
+        itsEndOwed = false;
     }
 
 private:
     std::string itsPartial;
     bool itsSkipping = false;
+    bool itsEndOwed = false;
+    int64_t itsPartialSince = 0;
 };
 
 } // namespace marvek

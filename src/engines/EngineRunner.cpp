@@ -145,6 +145,14 @@ void TEngineRunner::SendLine(const std::string& text) {
     MARVEK_ASSERT(written == wanted);
 }
 
+void TEngineRunner::HandleLine(const std::string& line, int64_t now) {
+    if (!line.empty()) {
+        if (itsLastLines.size() == kLastLines) itsLastLines.erase(itsLastLines.begin());
+        itsLastLines.push_back(line.substr(0, 200));
+    }
+    itsSession.HandleLine(line, now);
+}
+
 void TEngineRunner::ReadWaiting() {
     std::vector<char> buffer;
     const int64_t started = TickCount();
@@ -159,7 +167,12 @@ void TEngineRunner::ReadWaiting() {
         }
         if (waiting == 0) {
             // An engine that has gone away leaves nothing to read and will never answer again.
-            if (total == 0 && itsProcess.HasEnded()) EngineEnded();
+            if (total == 0 && itsProcess.HasEnded()) {
+                EngineEnded();
+                return;
+            }
+            const int64_t now = TickCount();
+            itsSplitter.FlushLate(now, [&](const std::string& line) { HandleLine(line, now); });
             return;
         }
         buffer.resize(std::size_t(std::min(waiting, kReadPiece)));
@@ -171,13 +184,9 @@ void TEngineRunner::ReadWaiting() {
             return;
         }
         const int64_t now = TickCount();
-        itsSplitter.Feed(std::string_view(buffer.data(), std::size_t(got)), [&](const std::string& line) {
-            if (!line.empty()) {
-                if (itsLastLines.size() == kLastLines) itsLastLines.erase(itsLastLines.begin());
-                itsLastLines.push_back(line.substr(0, 200));
-            }
-            itsSession.HandleLine(line, now);
-        });
+        itsSplitter.Feed(
+            std::string_view(buffer.data(), std::size_t(got)),
+            [&](const std::string& line) { HandleLine(line, now); }, now);
         total += std::size_t(got);
     }
 }

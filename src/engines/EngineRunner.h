@@ -76,6 +76,7 @@ private:
     enum class TState { kStopped, kStarting, kRunning };
 
     void ReadWaiting();
+    void HandleLine(const std::string& line, int64_t now);
     // The engine ended by itself: stopped, and the user told why.
     void EngineEnded();
     void AdvanceStart();

@@ -271,6 +271,35 @@ void TWinboardSession::ShowNodes(std::string_view text) {
     }
 }
 
+std::string TWinboardSession::PlayEngineMove(std::string_view token) {
+    // SAN, coordinates or long algebraic; legal where the moves before it lead, or nothing.
+    std::string move = itsParser.CoordinateToNotation(CoordinatesOf(token));
+    if (move.empty()) {
+        itsParser.SetMoveText(NormalizeMoveText(token, 'K', 'Q', 'R', 'B', 'N'));
+        if (!itsParser.ParseMove()) return {};
+        move = itsParser.NotationFor(itsParser.GetChessMove());
+        if (move.empty()) return {};
+    }
+    itsParser.SetMoveText(move);
+    if (!itsParser.ParseMove()) return {};
+    itsParser.ApplyMove();
+    return move;
+}
+
+void TWinboardSession::ShowBookMove(std::string_view moves) {
+    // Phalanx answers a position of its opening book at depth 0 with the book's moves in
+    // parentheses, "(d2-d4  Nf3-g5  d2-d3  , book1)": the first is the one it plays. It thinks no
+    // further there, so that move is its analysis.
+    const auto open = moves.find('(');
+    if (open == std::string_view::npos || moves.find(", book", open) == std::string_view::npos) return;
+    std::string_view rest = moves.substr(open + 1);
+    LoadFEN(itsFEN);
+    const std::string move = PlayEngineMove(NextField(rest));
+    if (move.empty()) return;
+    itsDisplay.itsDepth = "0";
+    ShowBestLine({move}, itsScore, itsNodeCount);
+}
+
 bool TWinboardSession::HandleThinking(std::string_view line) {
     // depth score time nodes moves..., after white space; some engines add a mark to the depth.
     std::string_view rest = line;
@@ -287,7 +316,11 @@ bool TWinboardSession::HandleThinking(std::string_view line) {
     std::size_t digits = 0;
     while (digits < depthText.size() && IsDigit(depthText[digits])) ++digits;
     int64_t depth = 0;
-    if (digits == 0 || !ReadNumber(depthText.substr(0, digits), depth) || depth <= 0) return true;
+    if (digits == 0 || !ReadNumber(depthText.substr(0, digits), depth) || depth < 0) return true;
+    if (depth == 0) {
+        ShowBookMove(rest);
+        return true;
+    }
 
     const int32_t keptScore = itsScore;
     const int64_t keptNodes = itsNodeCount;
@@ -302,16 +335,8 @@ bool TWinboardSession::HandleThinking(std::string_view line) {
     std::vector<std::string> san;
     for (std::string_view token = NextField(rest); !token.empty(); token = NextField(rest)) {
         if (token.find('.') != std::string_view::npos || IsDigit(token.front())) continue;
-        std::string move = itsParser.CoordinateToNotation(token);
-        if (move.empty()) {
-            itsParser.SetMoveText(NormalizeMoveText(token, 'K', 'Q', 'R', 'B', 'N'));
-            if (!itsParser.ParseMove()) break;
-            move = itsParser.NotationFor(itsParser.GetChessMove());
-            if (move.empty()) break;
-        }
-        itsParser.SetMoveText(move);
-        if (!itsParser.ParseMove()) break;
-        itsParser.ApplyMove();
+        const std::string move = PlayEngineMove(token);
+        if (move.empty()) break;
         san.push_back(move);
     }
     if (san.empty()) {

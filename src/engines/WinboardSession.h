@@ -38,6 +38,9 @@ public:
 
 private:
     bool HandleThinking(std::string_view line);
+    void ShowBookMove(std::string_view moves);
+    // Reads an engine's move and plays it on the parser's board; its SAN, or empty when illegal.
+    std::string PlayEngineMove(std::string_view token);
     void HandleFeatures(std::string_view text);
     void HandleStatus(std::string_view text);
     void HandleVersion(std::string_view text);

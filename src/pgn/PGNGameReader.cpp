@@ -28,24 +28,6 @@ bool IsMoveEnd(char c) {
     return (c >= '1' && c <= '8') || c == 'O' || c == 'B' || c == 'N' || c == 'Q' || c == 'R';
 }
 
-// "g1f3", "e7e8q", "e2-e4", "Ng1-f3", "Ng1xf3": the move in coordinates ("g1f3", "e7e8q"), or
-// empty when the token names no move that way.
-std::string CoordinatesOf(std::string_view token) {
-    if (token.size() >= 2 && std::strchr("KQRBN", token[0]) != nullptr && token[1] >= 'a' && token[1] <= 'h')
-        token.remove_prefix(1);
-    std::string out;
-    for (char c : token) {
-        if (c == '-' || c == 'x' || c == ':' || c == '=' || c == '+' || c == '#') continue;
-        if (out.size() >= 5) return {};
-        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-    }
-    auto file = [&](std::size_t i) { return out[i] >= 'a' && out[i] <= 'h'; };
-    auto rank = [&](std::size_t i) { return out[i] >= '1' && out[i] <= '8'; };
-    if (out.size() < 4 || !file(0) || !rank(1) || !file(2) || !rank(3)) return {};
-    if (out.size() == 5 && std::strchr("qrbn", out[4]) == nullptr) return {};
-    return out;
-}
-
 // Whether a token that is no move here has the shape of one (SAN, castling, coordinates or long
 // algebraic, with check marks): then the line it stands in cannot go on. Other words are text.
 bool HasMoveShape(std::string_view token) {

@@ -25,8 +25,8 @@ TEST(EngineCli, AnalysesWithUciAndWinboardEngines) {
 }
 
 // The engines the distribution ships, with the factory start-up commands: each finds a mate in
-// one and analyses a middlegame position (Phalanx answers from its opening book there, without a
-// line, so it is asked only for the mate). Engines that refuse a start-up command get it left out.
+// one and analyses a middlegame position (Phalanx answers from its opening book there: its book
+// move is its line). Engines that refuse a start-up command get it left out.
 TEST(EngineCli, EveryEngineOnTheShelfAnalyses) {
     struct TCase {
         const char* itsProtocol;
@@ -36,7 +36,7 @@ TEST(EngineCli, EveryEngineOnTheShelfAnalyses) {
     const TCase cases[] = {
         {"--uci", "/usr/games/toga2", true},         {"--uci", "/usr/games/gnuchessu", true},
         {"--winboard", "/usr/games/sjeng", true},    {"--winboard", "/usr/games/hoichess", true},
-        {"--winboard", "/usr/games/phalanx", false}, {"--winboard", "/usr/games/fairymax", true},
+        {"--winboard", "/usr/games/phalanx", true}, {"--winboard", "/usr/games/fairymax", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.itsPath);

@@ -222,6 +222,16 @@ TEST(LineSplitter, KeepsPartialLinesAcrossReadsDropsCarriageReturnsAndBoundsLeng
     EXPECT_EQ(lines[1], "next");
     splitter.Feed(std::string(100000, 'y'), collect);
     EXPECT_LE(splitter.Partial().size(), TLineSplitter::kMaxLineLength);
+
+    // A line left without its end is whole once it has waited; the end that follows ends nothing.
+    TLineSplitter late;
+    lines.clear();
+    late.Feed("pong 1\n  0 0 0 0 (d2-d4 , book1)", collect, 1000);
+    late.FlushLate(1000 + TLineSplitter::kLateLineMs - 1, collect);
+    EXPECT_EQ(lines, (std::vector<std::string>{"pong 1"}));
+    late.FlushLate(1000 + TLineSplitter::kLateLineMs, collect);
+    late.Feed("\nnext\n", collect, 2000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"pong 1", "  0 0 0 0 (d2-d4 , book1)", "next"}));
 }
 
 } // namespace

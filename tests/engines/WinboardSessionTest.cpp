@@ -125,6 +125,8 @@ TEST_F(WinboardSessionTest, ThinkingLinesInEitherFormAndMoveNotation) {
         {kStart, " 9 32765 50 5000 e2e4", "1.e4", "Mate in 1", 9999},
         {kAfterE4, " 9 32765 50 5000 e7e5", "1...e5", "Mate in 1", -9999},
         {kStart, " 3 10 0 5 e7e5", "...waiting", "+10", 10},
+        // Phalanx in its opening book: the book's moves, the first of them the one it plays.
+        {kAfterE4, "  0      0     0        0  (c7-c5  e7-e5  , book1)", "1...c5", "", kNoScoreYet},
     };
     for (const TCase& c : cases) {
         TWinboardSession session(TEngineOptions{}, [](const std::string&) {});
