@@ -21,6 +21,7 @@
 #include "src/bookwindow/BookWindow.h"
 #include "src/bookwindow/BookWindowPGN.h"
 #include "src/services/CommandGuard.h"
+#include "src/platform/FileSystem.h"
 #include "src/services/Settings.h"
 
 namespace marvek::gui {
@@ -59,6 +60,7 @@ QString TPGNCommands::CurrentComment() const {
 
 void TPGNCommands::ImportGames() {
     if (BookWindowRefusesImport(itsWindow)) return;
+    CreateFolder(Settings().GamesFolder());
     const QString file = ChooseImportFile(QString::fromStdString(Settings().GamesFolder()));
     if (file.isEmpty()) return;
     QString folder = QFileInfo(file).absolutePath() + "/";

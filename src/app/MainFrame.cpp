@@ -103,6 +103,7 @@ void TMainFrame::Create() {
         itsSettings.FactorySettings();
     }
     CompleteFolders(itsSettings);
+    CreateMissingFolders(itsSettings);
     // Filled-in folders are no change of this run: a folder set meanwhile by another process wins.
     if (itsSettings.HasStoredCopy()) itsSettings.RememberAsStored();
     SetLanguageOffset(itsSettings.LanguageOffset());
@@ -235,6 +236,8 @@ void TMainFrame::WriteGameFiles() {
 // ---- Commands
 
 void TMainFrame::NewBook() {
+    // The dialog opens in the books folder, which may have been removed since the start.
+    CreateFolder(itsSettings.BooksFolder());
     std::optional<std::string> chosen =
         itsView.ChooseNewBook(LoadMessage(kMsgNewChessBook), itsSettings.BooksFolder(), "");
     if (!chosen || chosen->empty()) return;
@@ -257,6 +260,7 @@ void TMainFrame::NewBook() {
 }
 
 void TMainFrame::OpenBook() {
+    CreateFolder(itsSettings.BooksFolder());
     std::optional<TOpenBookChoice> choice =
         itsView.ChooseBookToOpen(LoadMessage(kMsgOpenChessBook), itsSettings.BooksFolder());
     if (!choice || choice->itsPath.empty()) return;

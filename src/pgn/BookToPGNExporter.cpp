@@ -10,6 +10,7 @@
 #include "src/pgn/PGNExportTags.h"
 #include "src/pgn/PGNHeader.h"
 #include "src/platform/Errors.h"
+#include "src/services/Settings.h"
 #include "src/services/UserInterface.h"
 
 namespace marvek {
@@ -112,6 +113,8 @@ bool TBookToPGNExporter::Export(TBook2& book, const TPackedPosition& start, cons
     }
     itsTagger->EmptyTagFile();
 
+    // A fresh installation, or a folder since removed: the file's folder is made first.
+    CreateFolderOf(fileName);
     if (!itsSettings.PgnExportErase()) itsFile = std::fopen(fileName.c_str(), "ab");
     if (!itsFile) itsFile = std::fopen(fileName.c_str(), "wb");
     if (!itsFile) {

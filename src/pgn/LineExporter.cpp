@@ -9,6 +9,7 @@
 #include "src/pgn/BookToPGNExporter.h"
 #include "src/pgn/PGNExportTags.h"
 #include "src/pgn/PGNHeader.h"
+#include "src/services/Settings.h"
 #include "src/services/UserInterface.h"
 
 namespace marvek {
@@ -38,6 +39,8 @@ bool TLineExporter::Export(const std::string& fileName, const TPackedPosition& s
                            const std::vector<std::string>& startComment, const std::vector<TPly>& plies) {
     itsPending.clear();
     itsWriteError = 0;
+    // A fresh installation, or a folder since removed: the file's folder is made first.
+    CreateFolderOf(fileName);
     if (!itsSettings.PgnExportErase()) itsFile = std::fopen(fileName.c_str(), "ab");
     if (!itsFile) itsFile = std::fopen(fileName.c_str(), "wb");
     if (!itsFile) {

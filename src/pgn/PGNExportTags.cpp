@@ -52,9 +52,9 @@ std::vector<std::string> ExportTagLines(const TSettings& s, const TPackedPositio
         lines.push_back(TagLine("ECO", ecoValue));
     if (!(start == StartPosition())) {
         lines.push_back(TagLine("SetUp", "1"));
-        // The halfmove clock and move number are not kept with a position; they are written as
-        // 1 and 0, in that order, as the program always has.
-        std::string fen = TChessPosition(start).ToFEN() + " 1 0";
+        // The halfmove clock and move number are not kept with a position: 0 and 1, which every
+        // position allows (a move number of 0 is no FEN).
+        std::string fen = TChessPosition(start).ToFEN() + " 0 1";
         if (fen.size() > fenLimit) fen.resize(fenLimit);
         lines.push_back(TagLine("FEN", fen));
     }

@@ -6,6 +6,7 @@
 
 #include "src/platform/Errors.h"
 #include "src/platform/File.h"
+#include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
 #include "src/platform/SettingsStore.h"
 #include "src/platform/Utf8.h"
@@ -368,6 +369,19 @@ void CompleteFolders(TSettings& settings) {
     }
     if (settings.BooksFolder().empty()) settings.SetBooksFolder(DefaultBooksFolder());
     if (settings.GamesFolder().empty()) settings.SetGamesFolder(DefaultGamesFolder());
+}
+
+int CreateFolderOf(const std::string& file) {
+    const std::string::size_type slash = file.rfind('/');
+    if (slash == std::string::npos || slash == 0) return 0;
+    return CreateFolder(file.substr(0, slash));
+}
+
+void CreateMissingFolders(const TSettings& settings) {
+    for (const std::string& folder : {settings.BooksFolder(), settings.GamesFolder()})
+        if (!folder.empty()) CreateFolder(folder);
+    for (const std::string& file : {settings.TextExportFile(), settings.PgnExportFile(), settings.EpdFile()})
+        if (!file.empty()) CreateFolderOf(file);
 }
 
 void LoadSettingsAtStart() {

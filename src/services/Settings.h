@@ -194,6 +194,12 @@ void ReplacePreferences(TSettings& settings);
 // as changes of this run), then the language offset from the record.
 void LoadSettingsAtStart();
 void CompleteFolders(TSettings& settings);
+// Makes the folders the settings name for books, games and exports when they are missing, so the
+// first file dialog opens in its folder and the first export finds it. One that cannot be made (a
+// drive that is not there) is left for the command that uses it to report.
+void CreateMissingFolders(const TSettings& settings);
+// Makes the folder a file is to be written in when it is missing; 0, or why it could not.
+int CreateFolderOf(const std::string& file);
 
 // --- The fields by name, for tools that list and set them.
 enum class TSettingKind { kBoolean, kByte, kChar, kInt16, kInt32, kText };

@@ -648,6 +648,25 @@ TEST(MainFrameStartTest, AStorageEngineThatCannotStartIsReportedAndStartUpGoesOn
     }
 }
 
+// A fresh installation finds the folders of its books, games and exports there, so the first
+// dialog opens in its folder; one removed while the program runs is made again for the dialog.
+TEST_F(MainFrameTest, AFreshStartMakesTheFoldersItsSettingsName) {
+    TScratchFolder home;
+    TScratchFolder config;
+    TScopedEnvironment homeVariable("HOME", home.Path());
+    TScopedEnvironment configVariable("XDG_CONFIG_HOME", config.Path());
+    TSettings settings;
+    TMainFrame frame(itsView, settings);
+    frame.Create();
+    for (const char* folder : {"Books", "Games", "Text", "EPD"})
+        EXPECT_TRUE(FolderExists(home / ("Marvek Files/" + std::string(folder)))) << folder;
+
+    std::filesystem::remove(home / "Marvek Files/Books");
+    itsView.itsOpenBooks.push_back(std::nullopt);
+    frame.OpenBook();
+    EXPECT_TRUE(FolderExists(home / "Marvek Files/Books"));
+}
+
 TEST_F(MainFrameTest, PreferencesTakenWithOkKeepTheFoldersFilled) {
     StartFrame();
     itsSettings.SetBooksFolder("");

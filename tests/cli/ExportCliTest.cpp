@@ -75,7 +75,7 @@ TEST_F(ExportCli, WritesTheGameWithTheTagsGiven) {
     std::string text = ReadWholeFile(Pgn());
     ASSERT_EQ(text.substr(0, game.size()), game);
     EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"
-                        " 1 0\"]\n\ne5 1. Nf3 *\n"),
+                        " 0 1\"]\n\ne5 1. Nf3 *\n"),
               game.size())
         << text;
 }
@@ -92,7 +92,7 @@ TEST_F(ExportCli, BadArgumentsAndFilesAreReported) {
         {{"book", "export", Book(), Pgn(), "--round", "123"}, 2, "at most 2"},
         {{"book", "export", Book(), Pgn(), "--line", "e4 e4"}, 1, "illegal move: e4"},
         {{"book", "export", itsFolder / "Nothing", Pgn()}, 1, "no book at"},
-        {{"book", "export", Book(), itsFolder / "no/such/folder.pgn"},
+        {{"book", "export", Book(), Book() + ".2MD/folder.pgn"},
          1,
          "There was a problem opening the export file. (Check the path.)"},
     };

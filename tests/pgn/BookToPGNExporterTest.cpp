@@ -290,14 +290,14 @@ TEST_F(BookToPGNExporterTest, OtherStartPositionWritesSetUpAndFen) {
     Put("e4 c5", {"Nf3"});
     std::string text = Export(start);
     const std::string fen = TChessPosition(start).ToFEN();
-    EXPECT_NE(text.find("[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen + " 1 0\"]\n\nc5 (1...e5) 1. Nf3 *\n"),
+    EXPECT_NE(text.find("[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"" + fen + " 0 1\"]\n\nc5 (1...e5) 1. Nf3 *\n"),
               std::string::npos)
         << text;
 
     const TPackedPosition white = PackedFromFen("4k3/8/8/8/8/8/4P3/4K3 w - -");
     Put("", {"e4"}, kRateNone, {}, white);
     text = Export(white);
-    EXPECT_NE(text.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 1 0\"]\n\n1. e4 *\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 *\n"), std::string::npos) << text;
 }
 
 TEST_F(BookToPGNExporterTest, AppendsUnlessErasing) {
@@ -347,11 +347,12 @@ TEST_F(BookToPGNExporterTest, IllegalCandidateEndsTheWalkWithAClosedGame) {
 TEST_F(BookToPGNExporterTest, FileThatCannotBeOpenedOrWrittenIsReported) {
     Put("", {"e4"});
     TBookToPGNExporter exporter(itsSettings);
-    EXPECT_FALSE(exporter.Export(itsBook, StartPosition(), itsFolder / "missing/out.pgn"));
+    // A missing folder is made; one whose name a file has cannot be.
+    testsupport::WriteWholeFile(itsFolder / "plain", "");
+    EXPECT_FALSE(exporter.Export(itsBook, StartPosition(), itsFolder / "plain/out.pgn"));
     EXPECT_EQ(exporter.Outcome(), TOutcome::kFileProblem);
     EXPECT_EQ(itsUi.Texts(),
               std::vector<std::string>{"There was a problem opening the export file. (Check the path.)"});
-    EXPECT_FALSE(FileExists(itsFolder / "missing/out.pgn"));
 
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
     itsUi.itsShown.clear();

@@ -76,7 +76,7 @@ TEST_F(LineExporterTest, MovesCommentsAndTheSeventyEightColumnRule) {
 TEST_F(LineExporterTest, ALineStartingWithBlackToMoveIsValidPgnFromItsPosition) {
     const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
     std::string text = Export({{"e5", {}}, {"Nf3", {}}}, {}, PackedFromFen(fen));
-    EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"" + fen + " 1 0\"]\n\n1... e5 2. Nf3 *\n"), std::string::npos)
+    EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"" + fen + " 0 1\"]\n\n1... e5 2. Nf3 *\n"), std::string::npos)
         << text;
     ExpectPgnExtractReadsIt();
 }
@@ -90,6 +90,14 @@ TEST_F(LineExporterTest, AppendAddsAGameOnNewLinesAndEraseReplacesTheFile) {
     ExpectPgnExtractReadsIt();
     itsSettings.SetPgnExportErase(true);
     EXPECT_EQ(Export({{"c4", {}}}).find("d4"), std::string::npos);
+}
+
+TEST_F(LineExporterTest, AMissingFolderIsMadeForTheExport) {
+    TLineExporter exporter(itsSettings);
+    const std::string file = itsFolder / "Marvek Files/Games/EXPORT.PGN";
+    EXPECT_TRUE(exporter.Export(file, StartPosition(), {}, {{"e4", {}}}));
+    EXPECT_NE(ReadWholeFile(file).find("1. e4 *"), std::string::npos);
+    EXPECT_TRUE(itsUi.Texts().empty());
 }
 
 TEST(LineExporterMove, TheBookWindowsTextBecomesAnEnglishPgnMove) {
