@@ -16,6 +16,7 @@
 
 #include "gui/app/SingleInstance.h"
 #include "gui/bookwindow/BookWindowForm.h"
+#include "gui/bookwindow/PGNCommands.h"
 #include "gui/bookwindow/CommentWindow.h"
 #include "gui/services/ProgressDialog.h"
 #include "gui/services/Texts.h"
@@ -309,6 +310,12 @@ void TMarvekMainForm::AddBookWindow(TBookWindow& window, const std::string& capt
     form->CandidateList()->setFocus();
     // The active window is known to the frame before the book opens into it.
     itsFrame->BookWindowActivated(&window);
+}
+
+void TMarvekMainForm::ImportGames(TBookWindow& window, const std::string& pgnFile) {
+    QMdiSubWindow* subWindow = SubWindowOf(window);
+    auto* form = subWindow == nullptr ? nullptr : qobject_cast<TBookWindowForm*>(subWindow->widget());
+    if (form != nullptr) TPGNCommands(window, form).ImportFile(QString::fromStdString(pgnFile));
 }
 
 void TMarvekMainForm::RemoveBookWindow(TBookWindow& window) {

@@ -61,6 +61,7 @@ public:
     std::optional<TOpenBookChoice> ChooseBookToOpen(const std::string& title,
                                                     const std::string& folder) override;
     bool ConfirmReplaceBook(const std::string& fileName) override;
+    void ImportGames(TBookWindow& window, const std::string& pgnFile) override;
     TWelcomeResult ShowWelcome() override;
     void ShowHelpContext(int context) override;
     void ShowCommentWindow() override;

@@ -15,7 +15,9 @@ namespace marvek::gui {
 
 namespace {
 
-const QString kBookFilter = QStringLiteral("Marvek books (*.2MD *.2md *.B8M *.b8m)");
+// A PGN file chosen here is offered as the games of a new book.
+const QString kBookFilter =
+    QStringLiteral("Marvek books (*.2MD *.2md *.B8M *.b8m);;PGN games (*.pgn *.PGN);;All files (*)");
 
 } // namespace
 

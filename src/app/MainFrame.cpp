@@ -165,7 +165,7 @@ void TMainFrame::ReopenBooks() {
             Activate(*open);
             continue;
         }
-        OpenBookWindowGuarded(path, false, readOnly, false);
+        OpenBookOffering(path, readOnly);
     }
 }
 
@@ -184,7 +184,7 @@ void TMainFrame::OpenBooksFromArguments(const std::vector<std::string>& argument
             Activate(*open);
             continue;
         }
-        OpenBookWindowGuarded(path, false, FreeBytes(path) == 0, false);
+        OpenBookOffering(path, FreeBytes(path) == 0);
     }
 }
 
@@ -241,9 +241,14 @@ void TMainFrame::NewBook() {
     std::optional<std::string> chosen =
         itsView.ChooseNewBook(LoadMessage(kMsgNewChessBook), itsSettings.BooksFolder(), "");
     if (!chosen || chosen->empty()) return;
-    std::string folder = FolderOf(*chosen);
+    CreateBookAt(*chosen);
+    itsView.ShowCommentWindow();
+}
+
+TBookWindow* TMainFrame::CreateBookAt(const std::string& chosen) {
+    std::string folder = FolderOf(chosen);
     itsSettings.SetBooksFolder(folder);
-    std::string file = *chosen;
+    std::string file = chosen;
     if (ExtensionOf(file) == kBookExtension)
         file.replace(file.size() - 4, 4, kBookExtension);
     else
@@ -252,11 +257,23 @@ void TMainFrame::NewBook() {
     std::string path = TBook2::CleanBookName(file);
     if (FileNameOf(path).empty()) {
         UserInterface().ShowMessage("A book name needs more than dots.");
-        return;
+        return nullptr;
     }
-    if (FileExists(path + kBookExtension) && !itsView.ConfirmReplaceBook(path + kBookExtension)) return;
-    OpenBookWindowGuarded(path, true, false, false);
+    if (FileExists(path + kBookExtension) && !itsView.ConfirmReplaceBook(path + kBookExtension)) return nullptr;
+    if (!OpenBookWindowGuarded(path, true, false, false)) return nullptr;
+    return FindBookWindow(path);
+}
+
+void TMainFrame::MakeBookOfGames(const std::string& gameFile) {
+    CreateFolder(itsSettings.BooksFolder());
+    std::string stem = FileNameOf(gameFile);
+    stem = stem.substr(0, stem.rfind('.'));
+    std::optional<std::string> chosen =
+        itsView.ChooseNewBook(LoadMessage(kMsgNewChessBook), itsSettings.BooksFolder(), stem + kBookExtension);
+    if (!chosen || chosen->empty()) return;
+    TBookWindow* window = CreateBookAt(*chosen);
     itsView.ShowCommentWindow();
+    if (window != nullptr) itsView.ImportGames(*window, gameFile);
 }
 
 void TMainFrame::OpenBook() {
@@ -282,13 +299,30 @@ void TMainFrame::OpenBook() {
         ConvertOldBook(file);
         return;
     }
+    if (extension != kBookExtension) {
+        // A file of games chosen for a book: its games can make one.
+        if (extension == ".PGN") {
+            if (UserInterface().AskYesNo("\"" + FileNameOf(file) +
+                                         "\" is a file of games, not a book.\rDo you want to make a new "
+                                         "book of its games?"))
+                MakeBookOfGames(file);
+        } else {
+            UserInterface().ShowMessage("\"" + FileNameOf(file) + "\" is not a book.  Books are the files named *" +
+                                        kBookExtension + ".");
+        }
+        return;
+    }
     std::string name = FileNameOf(file);
     std::string path = FolderOf(file) + name.substr(0, name.find('.'));
     if (TBookWindow* open = FindBookWindow(path)) {
         Activate(*open);
         return;
     }
-    bool readOnly = choice->itsReadOnly || FreeBytes(file) == 0;
+    OpenBookOffering(path, choice->itsReadOnly || FreeBytes(file) == 0);
+    itsView.ShowCommentWindow();
+}
+
+void TMainFrame::OpenBookOffering(const std::string& path, bool readOnly) {
     TOpenOutcome outcome = OpenBookWindowGuarded(path, false, readOnly, false);
     if (!outcome && outcome.itsReadOnlyPossible) {
         // Another program has the book open but only reads it; reading it here too is safe.
@@ -306,7 +340,6 @@ void TMainFrame::OpenBook() {
                 UserInterface().ShowMessage("The book could not be rebuilt.");
         }
     }
-    itsView.ShowCommentWindow();
 }
 
 void TMainFrame::ConvertOldBook(const std::string&) {

@@ -70,6 +70,8 @@ public:
                                                             const std::string& folder) = 0;
     // The "This book already exists." dialog; true for OK.
     virtual bool ConfirmReplaceBook(const std::string& fileName) = 0;
+    // Imports a PGN file into a book window as its PGN menu does (options, progress, results).
+    virtual void ImportGames(TBookWindow& window, const std::string& pgnFile) = 0;
     // The welcome dialog, modal.
     virtual TWelcomeResult ShowWelcome() = 0;
 
@@ -170,6 +172,13 @@ private:
     };
     // OpenBookWindow with a book error shown (message and help context) and the window closed.
     TOpenOutcome OpenBookWindowGuarded(const std::string& path, bool create, bool readOnly, bool rebuild);
+    // OpenBookWindowGuarded, then what may help a book that did not open: reading it read-only
+    // while another program holds it, or rebuilding a damaged one.
+    void OpenBookOffering(const std::string& path, bool readOnly);
+    // The book of the name chosen in a New Book dialog, created and opened; nullptr when not.
+    TBookWindow* CreateBookAt(const std::string& chosen);
+    // A new book, named in a New Book dialog, filled with the games of a PGN file.
+    void MakeBookOfGames(const std::string& gameFile);
     void ReopenBooks();
     void WriteOpenBooks();
     void WriteGameFiles();

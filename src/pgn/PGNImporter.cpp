@@ -79,6 +79,12 @@ std::string TPGNImporter::ImportMessage(int32_t gamesRead, const std::string& fi
     return std::to_string(gamesRead) + " games were imported from \r" + fileName + " into " + bookName + ".";
 }
 
+std::string TPGNImporter::NoGameMessage(const std::string& fileName) {
+    std::string text = LoadMessage(kMsgNoGameFound);
+    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, "\r" + fileName);
+    return text;
+}
+
 std::vector<std::string> TPGNImporter::ImportNotes(const TPGNImportResult& result) {
     std::vector<std::string> notes;
     auto games = [](int32_t count) { return std::to_string(count) + (count == 1 ? " game" : " games"); };

@@ -106,6 +106,8 @@ public:
     const TPGNImportOptions& Options() const { return itsOptions; }
 
     // The text the program shows when an import ends ("\r" where the box breaks the line).
+    // What an import that found no game says (the file read, nothing stopped it).
+    static std::string NoGameMessage(const std::string& fileName);
     static std::string ImportMessage(int32_t gamesRead, const std::string& fileName,
                                      const std::string& bookName);
     // What else the end of an import has to say: games read only in part, games of other

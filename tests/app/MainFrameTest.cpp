@@ -11,7 +11,9 @@
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
 #include "src/platform/IniFile.h"
+#include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
+#include "src/services/StringTable.h"
 #include "src/storage/StorageSession.h"
 #include "tests/support/ChessFixtures.h"
 #include "tests/support/FileHelpers.h"
@@ -49,14 +51,17 @@ public:
         if (itsOnEvents) itsOnEvents();
     }
     std::optional<std::string> ChooseNewBook(const std::string& title, const std::string& folder,
-                                             const std::string&) override {
-        Log("choose new " + title + " in " + folder);
+                                             const std::string& fileName) override {
+        Log("choose new " + title + " in " + folder + (fileName.empty() ? "" : " as " + fileName));
         return Next(itsNewBooks);
     }
     std::optional<TOpenBookChoice> ChooseBookToOpen(const std::string& title,
                                                     const std::string& folder) override {
         Log("choose open " + title + " in " + folder);
         return Next(itsOpenBooks);
+    }
+    void ImportGames(TBookWindow& window, const std::string& pgnFile) override {
+        itsLog.push_back("import " + pgnFile + " into " + window.Caption());
     }
     bool ConfirmReplaceBook(const std::string& fileName) override {
         Log("confirm " + fileName);
@@ -334,6 +339,42 @@ TEST_F(MainFrameTest, OpenBookRefusesWhatIsNoBook) {
     EXPECT_FALSE(FileExists(itsBooks / "OLD.2MD"));
 }
 
+// A PGN file chosen as a book is offered as the games of a new one; any other file is no book.
+TEST_F(MainFrameTest, AGameFileChosenAsABookCanMakeOne) {
+    const std::string games = itsBooks / "Sicilian.pgn";
+    testsupport::WriteWholeFile(games, "[White \"A\"]\n\n1. e4 c5 *\n");
+    const std::string question = "\"Sicilian.pgn\" is a file of games, not a book.\rDo you want to make a "
+                                 "new book of its games?";
+    itsUi.itsAnswers = {TAnswer::kNo};
+    ChooseToOpen(games);
+    itsFrame->OpenBook();
+    EXPECT_EQ(itsUi.Texts(), std::vector<std::string>{question});
+    EXPECT_TRUE(itsFrame->BookWindows().empty());
+
+    itsUi.itsShown.clear();
+    itsUi.itsAnswers = {TAnswer::kYes};
+    itsView.itsNewBooks.push_back(itsBooks / "Sicilian.2MD");
+    const std::string folder = itsSettings.BooksFolder();
+    itsView.itsLog.clear();
+    ChooseToOpen(games);
+    itsFrame->OpenBook();
+    EXPECT_EQ(itsUi.Texts(), std::vector<std::string>{question});
+    ASSERT_EQ(itsFrame->BookWindows().size(), 1u);
+    EXPECT_NE(std::find(itsView.itsLog.begin(), itsView.itsLog.end(),
+                        "choose new " + LoadMessage(kMsgNewChessBook) + " in " + folder +
+                            " as Sicilian.2MD"),
+              itsView.itsLog.end());
+    EXPECT_EQ(itsView.itsLog.back(), "import " + games + " into " + itsFrame->BookWindows()[0]->Caption());
+
+    itsUi.itsShown.clear();
+    const std::string text = itsBooks / "notes.txt";
+    testsupport::WriteWholeFile(text, "notes");
+    ChooseToOpen(text);
+    itsFrame->OpenBook();
+    EXPECT_EQ(itsUi.Texts(),
+              std::vector<std::string>{"\"notes.txt\" is not a book.  Books are the files named *.2MD."});
+}
+
 TEST_F(MainFrameTest, OpenBookOpensOnceAndThenOnlyActivates) {
     std::string path = MakeBook("Repertoire", 2);
     ChooseToOpen(path + ".2MD");
@@ -419,11 +460,20 @@ TEST_F(MainFrameTest, ADamagedBookIsOfferedARebuild) {
         {"Rebuilt", ".2MX", false, TAnswer::kYes, "The book was rebuilt successfully.", true},
         {"Declined", ".2MD", false, TAnswer::kNo, nullptr, false},
         {"Lost", ".2MD", true, TAnswer::kYes, "The book could not be rebuilt.", false},
+        {"Garbage", ".2MX", false, TAnswer::kYes, "The book was rebuilt successfully.", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.itsName);
         std::string path = MakeBook(c.itsName, 3);
-        testsupport::PatchFile(path + c.itsDamagedFile, 0, std::string(16, '\xff'));
+        if (std::string(c.itsName) == "Garbage") {
+            // A whole file of noise, as a copy gone wrong leaves it.
+            std::string noise(3000, '\0');
+            uint32_t state = 12345;
+            for (char& byte : noise) byte = char((state = state * 1103515245u + 12345u) >> 24);
+            testsupport::WriteWholeFile(path + c.itsDamagedFile, noise);
+        } else {
+            testsupport::PatchFile(path + c.itsDamagedFile, 0, std::string(16, '\xff'));
+        }
         if (c.itsRebuildBlocked) {
             ASSERT_EQ(CreateFolder(path + ".2MS"), 0);
         }
@@ -571,12 +621,15 @@ TEST_F(MainFrameTest, AFailedOpenTakesItsWindowAwayAndRestoresThePanel) {
     EXPECT_EQ(itsFrame->ActiveBookWindow(), nullptr);
     EXPECT_EQ(itsUi.itsWaitDepth, 0);
 
-    // At start-up the same failure is shown and start-up goes on.
+    // At start-up the same failure is shown, with the rebuild offered as the Open command does,
+    // and start-up goes on.
     itsFrame->OpenBooksFromArguments({itsBooks / "Nothing.2MD"});
     testsupport::WriteWholeFile(itsBooks / "Broken.2MD", "not a book");
+    itsUi.itsAnswers = {TAnswer::kNo};
     itsFrame->OpenBooksFromArguments({itsBooks / "Broken.2MD"});
-    ASSERT_EQ(itsUi.itsShown.size(), 1u);
+    ASSERT_EQ(itsUi.itsShown.size(), 2u);
     EXPECT_EQ(itsUi.itsShown[0].itsHelpContext, EDatabaseProblem::kDefaultHelpContext);
+    EXPECT_EQ(itsUi.itsShown[1].itsKind, "question");
     EXPECT_TRUE(itsFrame->BookWindows().empty());
 }
 
@@ -617,8 +670,10 @@ TEST_F(MainFrameTest, HandOversWhileABoxIsUpAddNoSecondBox) {
     itsFrame->HandOverBooks({broken});
 
     EXPECT_EQ(starts, 15);
-    ASSERT_EQ(ui.itsShown.size(), 1u);
+    // The problem, and the rebuild offer after it.
+    ASSERT_EQ(ui.itsShown.size(), 2u);
     EXPECT_EQ(ui.itsShown[0].itsHelpContext, EDatabaseProblem::kDefaultHelpContext);
+    EXPECT_EQ(ui.itsShown[1].itsKind, "question");
     EXPECT_EQ(ui.itsMostDepth, 1);
     EXPECT_EQ(Captions(), std::vector<std::string>{"Good"});
 
@@ -626,7 +681,7 @@ TEST_F(MainFrameTest, HandOversWhileABoxIsUpAddNoSecondBox) {
     ui.itsWhileUp = nullptr;
     itsView.itsOnEvents = nullptr;
     itsFrame->HandOverBooks({broken});
-    EXPECT_EQ(ui.itsShown.size(), 2u);
+    EXPECT_EQ(ui.itsShown.size(), 4u);
 }
 
 TEST(MainFrameStartTest, AStorageEngineThatCannotStartIsReportedAndStartUpGoesOn) {

@@ -104,6 +104,16 @@ TEST_F(BookWindowPGNTest, NothingToImportOrAReadOnlyBookChangesNothing) {
     EXPECT_FALSE(ImportClipboardIntoBookWindow(Window(), "1. d4 *\n", Options(), {}, nullptr));
     EXPECT_EQ(Texts(), std::vector<std::string>{"This book was opened \"read only.\""});
     EXPECT_EQ(Window().PositionCount(), 5);
+
+    // A file without a game says so, not that none was imported.
+    Reopen(false);
+    const std::string file = itsFolder / "empty.pgn";
+    WriteWholeFile(file, "Just some words, no game.\n");
+    TBookImportRequest request = TBookImportRequest::FromSettings(file);
+    request.itsShownName = "empty.pgn";
+    ImportIntoBookWindow(Window(), request, nullptr, {});
+    EXPECT_EQ(Texts().back(), "No game was found in \rempty.pgn.");
+    EXPECT_EQ(Window().PositionCount(), 5);
 }
 
 // A file import adds to the position the window shows, which is read again, and the naming
