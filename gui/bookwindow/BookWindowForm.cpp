@@ -233,6 +233,13 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     connect(itsMoveEntry, &QLineEdit::returnPressed, this,
             [this] { Run([&] { itsWindow.EnterTypedMove(itsMoveEntry->text().toStdString()); }); });
     column->addWidget(itsMoveEntry);
+    itsMoveEntryNote = new QLabel(top);
+    itsMoveEntryNote->setObjectName("MoveEntryNote");
+    itsMoveEntryNote->setWordWrap(true);
+    itsMoveEntryNote->hide();
+    // The note is about the text as it was; a corrected text makes it stale.
+    connect(itsMoveEntry, &QLineEdit::textEdited, itsMoveEntryNote, &QLabel::hide);
+    column->addWidget(itsMoveEntryNote);
 
     itsGrid = new QTableWidget(3, 2, itsTopBottom);
     itsGrid->setObjectName("PastMovesGrid");
@@ -373,6 +380,12 @@ void TBookWindowForm::ShowPositionName(const std::string& name) {
 
 void TBookWindowForm::ClearMoveEntry() {
     itsMoveEntry->clear();
+}
+
+void TBookWindowForm::ShowMoveEntryNote(const std::string& text) {
+    itsMoveEntryNote->setText(QString::fromStdString(text));
+    itsMoveEntryNote->setVisible(!text.empty());
+    itsMoveEntry->setAccessibleDescription(QString::fromStdString(text));
 }
 
 void TBookWindowForm::DrawDiagram(const TPackedPosition& position, const TSquareMarks& marks) {

@@ -79,6 +79,7 @@ public:
     void ShowOpeningCode(const std::string& code) override;
     void ShowPositionName(const std::string& name) override;
     void ClearMoveEntry() override;
+    void ShowMoveEntryNote(const std::string& text) override;
     void DrawDiagram(const TPackedPosition& position, const TSquareMarks& marks) override;
     void ShowDiagramMarks(const TSquareMarks& marks) override;
     void UpdateDiagramSquares(const TPackedPosition& position, const std::vector<TSquare>& squares) override;
@@ -130,6 +131,7 @@ private:
     TCandidateDelegate* itsDelegate = nullptr;
     QTableWidget* itsGrid = nullptr;
     QLineEdit* itsMoveEntry = nullptr;
+    QLabel* itsMoveEntryNote = nullptr;
     QComboBox* itsOwnRate = nullptr;
     QLabel* itsBacksolved = nullptr;
     QLabel* itsAssessment = nullptr;

@@ -235,6 +235,9 @@ private:
     // Whether any file of the book's databases lacks write permission.
     bool AnyFileReadOnly() const;
     void RebuildDatabase(int k);
+    // Raises EDatabaseProblem when a file of the open book has lost its name (deleted, or moved
+    // away by another program), before anything is written into it.
+    void CheckFilesInPlace() const;
     // One try at opening every database; false when what was opened may not be the book's files
     // (a rebuild elsewhere began after we looked and died before it finished).
     bool OpenFiles(bool rebuildNames, bool rebuildPositions);

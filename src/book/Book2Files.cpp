@@ -404,6 +404,16 @@ bool TBook2::OpenFiles(bool rebuildNames, bool rebuildPositions) {
     }
 }
 
+void TBook2::CheckFilesInPlace() const {
+    bool inPlace = itsNames == nullptr || BTStillInPlace(itsNames);
+    for (int k = 0; k < itsFileCount && inPlace; ++k) inPlace = BTStillInPlace(itsPositions[static_cast<size_t>(k)]);
+    if (inPlace) return;
+    // Written now, a change would go into files that no longer have a name, and be lost.
+    throw EDatabaseProblem("The files of the book " + Quoted(itsBaseName) +
+                           " have been moved or deleted by another program since it was opened, so this "
+                           "change cannot be saved.  Close the book and open it again.");
+}
+
 void TBook2::Close() {
     if (itsBulk.itsCache != nullptr) {
         // What a bulk update still keeps is written; a failure has been shown where it happened.

@@ -51,6 +51,7 @@ void TBook2::UpdateBoardName(const TPackedPosition& position, const std::string&
     // A new name can grow the names file; without room nothing is changed, not even the old name.
     if (FreeBytesForWriting() < kMinimumFreeBytes)
         throw ENotEnoughDiskSpace(LoadMessage(kMsgNotEnoughDiskSpace));
+    CheckFilesInPlace();
     RecRef found = BTFindKey(itsNames, 1, NameKey(name));
     if (Failed(kMsgUpdateNameFindKeyFailed)) return;
     if (IsamOK() && found != 0) MARVEK_ASSERT(DeleteBoardName(name));
@@ -73,6 +74,7 @@ void TBook2::UpdateBoardName(const TPackedPosition& position, const std::string&
 
 bool TBook2::DeleteBoardName(const std::string& name) {
     if (itsNames == nullptr) return false;
+    if (!itsReadOnly) CheckFilesInPlace();
     TIsamKey key = NameKey(name);
     RecRef ref = BTFindKey(itsNames, 1, key);
     if (Failed(kMsgDeleteNameFindKeyFailed) || !IsamOK()) return false;
@@ -99,6 +101,7 @@ bool TBook2::ThisBoardNameExists(const std::string& name) {
 bool TBook2::RenameBoard(const std::string& oldName, const std::string& newName) {
     if (itsReadOnly || itsNames == nullptr) return false;
     MARVEK_ASSERT(!newName.empty());
+    CheckFilesInPlace();
     TIsamKey oldKey = NameKey(oldName);
     RecRef ref = BTFindKey(itsNames, 1, oldKey);
     if (Failed(kMsgRenameNameFindKeyFailed)) return false;

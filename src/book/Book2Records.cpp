@@ -136,6 +136,7 @@ void TBook2::UpdateEverything(const TPositionRecord& record, const TCommentBuffe
     MARVEK_ASSERT(!itsReadOnly);
     // A bulk update writes later, and asks for the room then.
     if (itsBulk.itsCache == nullptr && FreeBytesForWriting() < kMinimumFreeBytes) RaiseNotEnoughDiskSpace();
+    if (itsBulk.itsCache == nullptr) CheckFilesInPlace();
     size_t length = record.Pack(comment, itsRecord.data());
     if (itsBulk.itsCache != nullptr) {
         KeepCacheInBudget();
@@ -305,6 +306,7 @@ void TBook2::WriteCachedRecords() {
 void TBook2::WriteKeptRecords(bool lookupsGoOn) {
     if (itsBulk.itsCache == nullptr) return;
     if (itsBulk.itsCache->HasChanges()) {
+        CheckFilesInPlace();
         // New records go to the end of the last position file, one after another: gathered, they
         // take one write in place of one each. Whatever way this ends, gathering stops.
         constexpr size_t kWriteBehindBytes = size_t(1) << 20;

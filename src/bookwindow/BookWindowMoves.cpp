@@ -63,8 +63,11 @@ void TBookWindow::EnterTypedMove(const std::string& paneText) {
     }
     SaveCurrentRecord();
     const std::string text = paneText.substr(0, kMaxMoveText);
+    // The text stays for correction, and the note beside it says why nothing happened.
+    const std::string refused = "\"" + text + "\" cannot be played in this position.";
     if (text.size() < 2) {
         UserInterface().Beep();
+        if (!text.empty()) View().ShowMoveEntryNote(refused);
         return;
     }
     const TSymbolCode symbol = TypedSymbol(text);
@@ -77,8 +80,10 @@ void TBookWindow::EnterTypedMove(const std::string& paneText) {
     itsParser.SetMoveText(move);
     if (!itsParser.ParseMove()) {
         UserInterface().Beep();
+        View().ShowMoveEntryNote(refused);
         return;
     }
+    View().ShowMoveEntryNote("");
     View().ClearMoveEntry();
     TPackedMove code = itsParser.GetChessMove();
     code.itsSymbol = std::uint8_t(symbol);

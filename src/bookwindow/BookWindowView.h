@@ -41,6 +41,8 @@ public:
     virtual void ShowPositionName(const std::string& /*name*/) {}
     virtual void ClearTrainingLabels() {}
     virtual void ClearMoveEntry() {}
+    // A line beside the move entry saying why a typed move did nothing; empty: none.
+    virtual void ShowMoveEntryNote(const std::string& /*text*/) {}
 
     // Diagram: the whole board with its marks; only the marks; some squares after a board move;
     // a piece sliding for the move code; the dragged piece put back on its square.

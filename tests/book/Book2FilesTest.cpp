@@ -414,6 +414,30 @@ TEST_F(Book2Test, ARebuildThatDiesElsewhereWhileTheBookOpensUndoesNothingWritten
     }
 }
 
+// Files deleted or moved from outside while the book is open are noticed before a write, which
+// would go into files no name leads to any more.
+TEST_F(Book2Test, AChangeToABookWhoseFilesWereDeletedMeanwhileIsRefused) {
+    for (const char* gone : {".2MD", ".2JX"}) {
+        SCOPED_TRACE(gone);
+        ASSERT_TRUE(itsBook.Create(Name()));
+        itsBook.Open(Name(), false, false);
+        std::filesystem::remove(Name() + gone);
+        TPositionRecord record;
+        record.SetPosition(StartPosition());
+        try {
+            itsBook.UpdateEverything(record, nullptr);
+            ADD_FAILURE() << "wrote into a deleted file";
+        } catch (const EDatabaseProblem& e) {
+            EXPECT_STREQ(e.what(), ("The files of the book \"" + Name() +
+                                    "\" have been moved or deleted by another program since it was opened, so "
+                                    "this change cannot be saved.  Close the book and open it again.")
+                                       .c_str());
+        }
+        EXPECT_THROW(itsBook.UpdateBoardName(StartPosition(), "Start"), EDatabaseProblem);
+        itsBook.Close();
+    }
+}
+
 TEST_F(Book2Test, AWorkingCopyOfTheOldSharedNameIsGivenBackToItsDatabase) {
     ASSERT_TRUE(itsBook.Create(Name()));
     itsBook.Open(Name(), false, false);

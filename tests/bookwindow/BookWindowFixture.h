@@ -60,6 +60,7 @@ public:
     void PutDiagramPieceBack() override { ++itsPutBacks; }
     void StartDelayedRefresh() override { itsTimerRunning = true; }
     void StopDelayedRefresh() override { itsTimerRunning = false; }
+    void ShowMoveEntryNote(const std::string& text) override { itsMoveEntryNote = text; }
 
     std::vector<TCandidateRow> itsRows;
     // The rows as RowSummary writes them.
@@ -79,6 +80,7 @@ public:
     int itsDraws = 0;
     int itsPutBacks = 0;
     bool itsTimerRunning = false;
+    std::string itsMoveEntryNote;
 };
 
 class BookWindowFixture : public ::testing::Test {

@@ -34,10 +34,13 @@ TEST_F(BookWindowLineTest, TypedMovesBuildTheBookAndTheLine) {
     EXPECT_EQ(itsView.itsHighlighted, 1) << "the move taken back is highlighted";
     EXPECT_TRUE(Texts().empty());
 
-    // Nonsense and short texts beep and change nothing.
+    // Nonsense and short texts beep and change nothing; the note beside the entry says why.
     Type("x Ke2 Qh5");
     EXPECT_EQ(itsUi.itsBeeps, 3);
     EXPECT_EQ(Window().PlyCount(), 0);
+    EXPECT_EQ(itsView.itsMoveEntryNote, "\"Qh5\" cannot be played in this position.");
+    Type("Nf3");
+    EXPECT_EQ(itsView.itsMoveEntryNote, "");
 }
 
 TEST_F(BookWindowLineTest, BoardMovesPlayOrPutThePieceBack) {

@@ -252,8 +252,10 @@ TEST_F(MainFormTest, HandOversWhileABoxIsUpShowOneBox) {
             &form, [&form, broken] { form.ActivationRequested({broken}); }, Qt::QueuedConnection);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
-    ASSERT_EQ(boxes.itsShown.size(), 1u);
+    // The problem once, and once the offer to rebuild the book.
+    ASSERT_EQ(boxes.itsShown.size(), 2u);
     EXPECT_EQ(boxes.itsShown[0].itsHelpContext, EDatabaseProblem::kDefaultHelpContext);
+    EXPECT_EQ(boxes.itsShown[1].itsKind, "question");
     EXPECT_EQ(boxes.itsMostDepth, 1);
     EXPECT_TRUE(form.Frame().BookWindows().empty());
 }
