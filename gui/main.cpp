@@ -13,8 +13,9 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The display name follows the application name; set on its own, it would be added to every
+    // window title ("Marvek - [Book] — Marvek").
     QApplication::setApplicationName(QStringLiteral("Marvek"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marvek"));
     QApplication::setApplicationVersion(marvek::gui::ProgramVersion());
     QApplication::setDesktopFileName(QStringLiteral("marvek"));
     QApplication::setWindowIcon(marvek::gui::MarvekIcon());

@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -140,6 +142,32 @@ void TMarvekMainForm::MakeMenus() {
     }
 #define MAIN_SEPARATOR(Menu) itsMenus.value(#Menu)->addSeparator();
 #include "gui/app/MainFormCommands.def"
+    // Below its commands the Window menu lists the open windows, the active one checked.
+    QMenu* windows = itsMenus.value("Window");
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+        for (QAction* action : itsWindowListActions) {
+            windows->removeAction(action);
+            action->deleteLater();
+        }
+        itsWindowListActions.clear();
+        const QList<QMdiSubWindow*> open = itsMdiArea->subWindowList();
+        if (open.isEmpty()) return;
+        itsWindowListActions.append(windows->addSeparator());
+        for (int i = 0; i < open.size(); ++i) {
+            QMdiSubWindow* subWindow = open[i];
+            const QString number = i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QString();
+            QAction* action = windows->addAction(number + subWindow->windowTitle());
+            action->setCheckable(true);
+            action->setChecked(subWindow == itsMdiArea->activeSubWindow());
+            connect(action, &QAction::triggered, this, [this, subWindow] {
+                if (itsMdiArea->subWindowList().contains(subWindow)) {
+                    if (subWindow->isMinimized()) subWindow->showNormal();
+                    itsMdiArea->setActiveSubWindow(subWindow);
+                }
+            });
+            itsWindowListActions.append(action);
+        }
+    });
 }
 
 void TMarvekMainForm::MakeSpeedButtons() {
@@ -219,8 +247,17 @@ void TMarvekMainForm::SetCommandsEnabled(bool enabled) {
 // ---- Geometry
 
 void TMarvekMainForm::ApplyGeometry(const TWindowGeometry& geometry) {
-    if (geometry.itsWidth > 0 && geometry.itsHeight > 0)
+    const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (geometry.itsFitScreen && shown != nullptr) {
+        // Four fifths of the screen, centred, so the toolbar fits and the title bar is on screen.
+        const QRect available = shown->availableGeometry();
+        const QSize size(available.width() * 4 / 5, available.height() * 4 / 5);
+        setGeometry(QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                                       (available.height() - size.height()) / 2),
+                          size));
+    } else if (geometry.itsWidth > 0 && geometry.itsHeight > 0) {
         setGeometry(geometry.itsLeft, geometry.itsTop, geometry.itsWidth, geometry.itsHeight);
+    }
     switch (geometry.itsState) {
     case TWindowState::kMaximized: setWindowState(Qt::WindowMaximized); break;
     case TWindowState::kMinimized: setWindowState(Qt::WindowMinimized); break;

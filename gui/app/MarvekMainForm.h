@@ -123,6 +123,8 @@ private:
 
     std::unique_ptr<TMainFrame> itsFrame;
     QMdiArea* itsMdiArea = nullptr;
+    // The Window menu's list of open windows, made anew each time it opens.
+    QList<QAction*> itsWindowListActions;
     QLabel* itsLoadingBookPanel = nullptr;
     QLabel* itsNoBookHint = nullptr;
     QToolBar* itsSpeedBar = nullptr;

@@ -24,8 +24,9 @@ TWelcomeDialog::TWelcomeDialog(QWidget* parent) : QDialog(parent) {
            "<p><b>Three first steps</b></p>"
            "<ol>"
            "<li>Make a book with <b>File &gt; New Book...</b> (Ctrl+N).</li>"
-           "<li>Fill it from your games: today PGN files are imported with the command-line tool, "
-           "<tt>marvek-cli book import BOOK games.pgn</tt>.</li>"
+           "<li>Fill it from your games: <b>PGN &gt; Import Games...</b> (Alt+I) in the book window, "
+           "or drop a PGN file on it. Open Book also takes a PGN file and makes a book of its "
+           "games.</li>"
            "<li>Open it with <b>File &gt; Open Book...</b> (Ctrl+O). Books left open are opened again "
            "at the next start.</li>"
            "</ol>"
@@ -40,6 +41,9 @@ TWelcomeDialog::TWelcomeDialog(QWidget* parent) : QDialog(parent) {
     // Qualified: the dialog's own Text() would hide the string table's.
     QPushButton* ok = buttons->addButton(gui::Text(kMsgOk), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
+    // Enter closes the message; help is a click away, not a key press that happens to land on it.
+    itsHelpFile->setAutoDefault(false);
+    ok->setFocus();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(itsHelpFile, &QPushButton::clicked, this, [this] {
         itsHelpFilePressed = true;

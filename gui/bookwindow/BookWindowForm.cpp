@@ -25,6 +25,7 @@
 #include "gui/bookwindow/CandidateDelegate.h"
 #include "gui/bookwindow/PGNCommands.h"
 #include "gui/diagram/ChessDiagram2D.h"
+#include "gui/services/DesktopSettings.h"
 #include "gui/services/StoredColour.h"
 #include "gui/services/Texts.h"
 #include "src/bookwindow/BookWindow.h"
@@ -98,6 +99,10 @@ void TBookWindowForm::Run(const std::function<void()>& command) {
     RunCommand(command);
 }
 
+namespace {
+const QString kFitBoardKey = QStringLiteral("BookWindow/FitBoardToWindow");
+} // namespace
+
 void TBookWindowForm::MakeBoardSide(QSplitter* splitter) {
     auto* side = new QWidget(splitter);
     auto* column = new QVBoxLayout(side);
@@ -105,6 +110,8 @@ void TBookWindowForm::MakeBoardSide(QSplitter* splitter) {
     column->setContentsMargins(4, 4, 4, 4);
     itsBoard = new TChessDiagram2D(side);
     itsBoard->setObjectName("ChessDiagram");
+    // Players expect the board to be the largest thing in the window: fitted unless they chose not.
+    itsBoard->SetFitToWindow(DesktopSettings().value(kFitBoardKey, true).toBool());
     column->addWidget(itsBoard);
     auto* buttons = new QHBoxLayout;
     column->addLayout(buttons);
@@ -470,7 +477,11 @@ void TBookWindowForm::BoardMouseUp(Qt::MouseButton button) {
 }
 
 void TBookWindowForm::BoardNotification(int code) {
-    if (code == kDiagramSettingsChanged) FitBoardSide();
+    if (code == kDiagramSettingsChanged) {
+        // The settings record has no place for it: the desktop's own store keeps the choice.
+        DesktopSettings().setValue(kFitBoardKey, itsBoard->FitToWindow());
+        FitBoardSide();
+    }
     if (code != kDiagramMarksChanged) return;
     const TDiagramMenuAction action = itsBoard->LastMenuAction();
     TDiagramMarkAction markAction{};

@@ -9,6 +9,7 @@
 #include "src/platform/FileSystem.h"
 #include "src/platform/Folders.h"
 #include "src/platform/IniFile.h"
+#include "src/platform/SettingsStore.h"
 #include "src/services/MessageNumbers.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
@@ -95,6 +96,7 @@ void TMainFrame::Create() {
         ShowInformation(0, kMsgEngineNoMemory1);
     }
     itsView.EnableTimers(false);
+    itsFreshInstallation = !FileExists(SettingsValuePath());
     try {
         LoadPreferences(itsSettings);
     } catch (const EMarvekError& failure) {
@@ -117,6 +119,7 @@ TWindowGeometry TMainFrame::InitialGeometry() const {
     geometry.itsHeight = itsSettings.MainWindowHeight();
     int state = itsSettings.MainWindowState();
     geometry.itsState = state <= 2 ? static_cast<TWindowState>(state) : TWindowState::kNormal;
+    geometry.itsFitScreen = itsFreshInstallation;
     return geometry;
 }
 

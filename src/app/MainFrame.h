@@ -30,6 +30,8 @@ struct TWindowGeometry {
     int32_t itsWidth = 0;
     int32_t itsHeight = 0;
     TWindowState itsState = TWindowState::kNormal;
+    // A fresh installation has no place of its own yet: the window takes most of the screen.
+    bool itsFitScreen = false;
 };
 
 // What the user chose in the open-book dialog.
@@ -194,6 +196,8 @@ private:
     TBookWindow* itsActive = nullptr;
     TGameFileList itsGameFiles;
     bool itsActivated = false;
+    // No settings were stored before this run.
+    bool itsFreshInstallation = false;
     bool itsShutDown = false;
     bool itsHandingOver = false;
     std::vector<std::string> itsHandedOver; // waiting for the books before them

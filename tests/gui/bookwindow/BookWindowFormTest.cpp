@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "gui/bookwindow/BookWindowForm.h"
+#include "gui/services/DesktopSettings.h"
 #include "gui/bookwindow/CandidateDelegate.h"
 #include "gui/bookwindow/CommentWindow.h"
 #include "gui/diagram/ChessDiagram2D.h"
@@ -64,6 +65,8 @@ protected:
     }
     void SetUp() override {
         itsWindow = std::make_unique<TBookWindow>();
+        // Each test starts as a fresh installation does.
+        DesktopSettings().clear();
         itsForm = std::make_unique<TAnsweredBookWindowForm>(*itsWindow);
         itsWindow->OpenBook(itsFolder / "Small", {.itsNew = true});
         // A few openings, each typed from the start.
@@ -386,14 +389,16 @@ TEST_F(BookWindowFormTest, Screenshots) {
     EXPECT_EQ(itsForm->CandidateList()->count(), 14);
     testsupport::SaveScreenshot(*itsForm, "BookWindowLongList");
 
-    // Large, with the board fitted to the window.
+    // Large, with the board fitted to the window as a fresh installation has it.
     itsForm->resize(1400, 900);
-    itsForm->Board()->ChooseMenuItem(TChessDiagram2D::kFitMenuItem);
+    EXPECT_TRUE(itsForm->Board()->FitToWindow());
     QCoreApplication::processEvents();
     EXPECT_GT(itsForm->Board()->width(), 700);
     EXPECT_GT(itsForm->CandidateList()->width(), 300);
     testsupport::SaveScreenshot(*itsForm, "BookWindowLarge");
+    // Turned off, the choice holds for the windows opened after.
     itsForm->Board()->ChooseMenuItem(TChessDiagram2D::kFitMenuItem);
+    EXPECT_FALSE(TBookWindowForm(*itsWindow).Board()->FitToWindow());
 
     Settings().SetSquareSize(0);
     TBookWindowForm small(*itsWindow);
