@@ -7,6 +7,7 @@
 #include "gui/app/MarvekMainForm.h"
 #include "gui/app/SingleInstance.h"
 #include "gui/app/SplashForm.h"
+#include "gui/services/AccessibleNames.h"
 #include "gui/services/HelpWindow.h"
 #include "gui/services/QtUserInterface.h"
 #include "src/services/UserInterface.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(marvek::gui::ProgramVersion());
     QApplication::setDesktopFileName(QStringLiteral("marvek"));
     QApplication::setWindowIcon(marvek::gui::MarvekIcon());
+    marvek::gui::NameControlsOfEveryWindow();
 
     // A second start hands its books to the running instance and ends before showing anything.
     const QStringList commandLine = QApplication::arguments();

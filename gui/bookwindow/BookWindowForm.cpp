@@ -25,6 +25,7 @@
 #include "gui/bookwindow/CandidateDelegate.h"
 #include "gui/bookwindow/PGNCommands.h"
 #include "gui/diagram/ChessDiagram2D.h"
+#include "gui/services/AccessibleNames.h"
 #include "gui/services/DesktopSettings.h"
 #include "gui/services/StoredColour.h"
 #include "gui/services/Texts.h"
@@ -85,6 +86,7 @@ TBookWindowForm::TBookWindowForm(TBookWindow& window, QWidget* parent) : QWidget
     MakeCommands();
     ApplyPreferences();
     RestoreSplitters();
+    NameControlsForScreenReaders(*this);
     itsWindow.SetView(this);
     InstallPGNDrop(*this);
     resize(760, 520);
@@ -110,6 +112,7 @@ void TBookWindowForm::MakeBoardSide(QSplitter* splitter) {
     column->setContentsMargins(4, 4, 4, 4);
     itsBoard = new TChessDiagram2D(side);
     itsBoard->setObjectName("ChessDiagram");
+    itsBoard->setAccessibleName(QStringLiteral("Board"));
     // Players expect the board to be the largest thing in the window: fitted unless they chose not.
     itsBoard->SetFitToWindow(DesktopSettings().value(kFitBoardKey, true).toBool());
     column->addWidget(itsBoard);
@@ -167,8 +170,10 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     QFont bold = itsTransposition->font();
     bold.setBold(true);
     itsTransposition->setFont(bold);
+    itsSideToMove->setToolTip(QStringLiteral("Side to move"));
     itsPositionName = new QLabel(top);
     itsPositionName->setObjectName("PositionNameLabel");
+    itsPositionName->setToolTip(QStringLiteral("Name of the position"));
     itsPositionName->setTextFormat(Qt::PlainText);
     heading->addWidget(itsSideToMove);
     heading->addWidget(itsTransposition);
@@ -177,6 +182,7 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
 
     itsCandidates = new QListWidget(top);
     itsCandidates->setObjectName("CandidateListBox");
+    itsCandidates->setAccessibleName(QStringLiteral("Candidate moves"));
     itsDelegate = new TCandidateDelegate(itsCandidates);
     itsCandidates->setItemDelegate(itsDelegate);
     itsCandidates->setUniformItemSizes(true);
@@ -226,16 +232,28 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     itsOpeningCode->setMaximumWidth(90);
     connect(itsOpeningCode, &QLineEdit::textEdited, this,
             [this](const QString& text) { Run([&] { itsWindow.EditOpeningCode(text.toStdString()); }); });
-    rates->addWidget(itsOwnRate);
-    rates->addWidget(itsBacksolved);
-    rates->addWidget(itsAssessment);
-    rates->addWidget(itsCertainty);
-    rates->addWidget(itsOpeningCode);
+    // Each control with a short label in front, which also names it for screen readers.
+    const std::pair<const char*, QWidget*> labelled[] = {{"Rate", itsOwnRate},
+                                                          {"Backsolved", itsBacksolved},
+                                                          {"Assessment", itsAssessment},
+                                                          {"Certainty", itsCertainty},
+                                                          {"Code", itsOpeningCode}};
+    for (const auto& [caption, control] : labelled) {
+        auto* label = new QLabel(QString::fromLatin1(caption), top);
+        label->setBuddy(control);
+        label->setToolTip(control->toolTip());
+        rates->addWidget(label);
+        rates->addWidget(control);
+        rates->addSpacing(6);
+    }
+    itsAssessment->setToolTip(QStringLiteral("Numeric assessment"));
     rates->addStretch();
     column->addLayout(rates);
 
     itsMoveEntry = new QLineEdit(top);
     itsMoveEntry->setObjectName("MoveEntryPane");
+    itsMoveEntry->setPlaceholderText(QStringLiteral("Type a move (Nf3, e2e4) and press Enter"));
+    itsMoveEntry->setToolTip(QStringLiteral("Move entry"));
     itsMoveEntry->setMaxLength(40);
     connect(itsMoveEntry, &QLineEdit::returnPressed, this,
             [this] { Run([&] { itsWindow.EnterTypedMove(itsMoveEntry->text().toStdString()); }); });
@@ -250,6 +268,7 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
 
     itsGrid = new QTableWidget(3, 2, itsTopBottom);
     itsGrid->setObjectName("PastMovesGrid");
+    itsGrid->setAccessibleName(QStringLiteral("Moves of the line"));
     itsGrid->horizontalHeader()->hide();
     itsGrid->verticalHeader()->hide();
     itsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -334,7 +353,10 @@ void TBookWindowForm::ShowCandidates(const std::vector<TCandidateRow>& rows) {
     itsDelegate->SetRows(rows);
     itsCandidates->clear();
     // The item's text is what a screen reader says; the delegate draws the rest of the row.
-    for (const TCandidateRow& row : rows) itsCandidates->addItem(QString::fromStdString(row.MoveText()));
+    for (const TCandidateRow& row : rows) {
+        auto* item = new QListWidgetItem(QString::fromStdString(row.MoveText()), itsCandidates);
+        item->setData(Qt::AccessibleDescriptionRole, QString::fromStdString(CandidateDescription(row)));
+    }
     itsCandidates->scrollToTop();
     itsShowing = false;
 }

@@ -42,5 +42,8 @@ struct TCandidateRow {
 // "+0" for 0).
 std::string CandidateCountText(int count);
 std::string CandidateAssessmentText(int assessment);
+// What a screen reader says after the move: "rate +=, count 12, assessment +25, green and red
+// marks, in the game"; the parts the row does not show are left out.
+std::string CandidateDescription(const TCandidateRow& row);
 
 } // namespace marvek

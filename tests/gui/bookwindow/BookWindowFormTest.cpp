@@ -1,6 +1,9 @@
 // The book window offscreen on a small real book: the candidate lines' drawing, keys reaching
 // their commands, typed and board moves, the take-back menu, and pictures to look at.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -8,6 +11,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -17,10 +22,10 @@
 #include <sstream>
 
 #include "gui/bookwindow/BookWindowForm.h"
-#include "gui/services/DesktopSettings.h"
 #include "gui/bookwindow/CandidateDelegate.h"
 #include "gui/bookwindow/CommentWindow.h"
 #include "gui/diagram/ChessDiagram2D.h"
+#include "gui/services/DesktopSettings.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/services/Settings.h"
 #include "src/storage/StorageSession.h"
@@ -363,6 +368,43 @@ TEST_F(BookWindowFormTest, TheCandidatePopupFollowsThePosition) {
     itsWindow->BackOnePly();
     emit itsForm->CandidateList()->customContextMenuRequested(QPoint(5, 5));
     EXPECT_EQ(itsForm->CandidateList()->item(0)->text().section(',', 0, 0), "e5!");
+}
+
+// A screen reader (or a test through the accessibility tree) finds every control by a name, and
+// each candidate row by its move, with the rest of the row as its description.
+TEST_F(BookWindowFormTest, EveryControlHasANameForScreenReaders) {
+    int controls = 0;
+    for (QWidget* widget : itsForm->findChildren<QWidget*>()) {
+        // Parts of Qt's own views (headers, the corner button, scroll bars) are named by Qt.
+        if (widget->objectName().startsWith("qt_") || qobject_cast<QScrollBar*>(widget) != nullptr ||
+            qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr)
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(widget) != nullptr ||
+                             qobject_cast<QComboBox*>(widget) != nullptr ||
+                             qobject_cast<QLineEdit*>(widget) != nullptr ||
+                             qobject_cast<QSlider*>(widget) != nullptr ||
+                             qobject_cast<QAbstractItemView*>(widget) != nullptr ||
+                             qobject_cast<TChessDiagram2D*>(widget) != nullptr;
+        if (!control) continue;
+        ++controls;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    EXPECT_GE(controls, 10);
+    EXPECT_EQ(itsForm->findChild<QSlider*>("CertaintyTrackBar")->accessibleName(), "Certainty");
+
+    itsWindow->BackToStart();
+    itsWindow->SetHighlightedCandidate(0);
+    itsWindow->ToggleCandidateMark(TCandidateColour::kGreen);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(itsForm->CandidateList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->childCount(), 0);
+    QAccessibleInterface* row = list->child(0);
+    EXPECT_EQ(row->text(QAccessible::Name).toStdString(), itsForm->CandidateList()->item(0)->text().toStdString());
+    EXPECT_NE(row->text(QAccessible::Description).toStdString().find("green mark"), std::string::npos)
+        << row->text(QAccessible::Description).toStdString();
 }
 
 TEST_F(BookWindowFormTest, Screenshots) {
