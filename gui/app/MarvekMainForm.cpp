@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -105,6 +106,8 @@ TMarvekMainForm::TMarvekMainForm(QWidget* parent) : QMainWindow(parent) {
             if (TBookWindow* active = itsFrame->ActiveBookWindow()) active->CommentFocusLost();
         });
     });
+    // The book's keys (F8, F9, Alt+J...) work while the player writes a comment.
+    itsCommentWindow->Editor()->installEventFilter(this);
     MakeEngines();
     LoadMenuTexts();
     itsLoadingBookPanel->setText(Text(kMsgLoadingBook));
@@ -349,6 +352,27 @@ void TMarvekMainForm::AddBookWindow(TBookWindow& window, const std::string& capt
     itsFrame->BookWindowActivated(&window);
 }
 
+bool TMarvekMainForm::ForwardBookKey(QKeyEvent& event) {
+    // Keys that edit text stay with the editor.
+    for (QKeySequence::StandardKey editing : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                              QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
+        if (event.matches(editing)) return false;
+    const bool functionKey = event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35;
+    if (!functionKey && (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) return false;
+    QMdiSubWindow* active = itsMdiArea->activeSubWindow();
+    auto* form = active == nullptr ? nullptr : qobject_cast<TBookWindowForm*>(active->widget());
+    if (form == nullptr) return false;
+    const QKeySequence pressed(event.keyCombination());
+    for (QAction* action : form->findChildren<QAction*>()) {
+        if (!action->shortcuts().contains(pressed) || !action->isEnabled()) continue;
+        event.accept();
+        // After the key's own processing, as the book window's menu would run it.
+        QTimer::singleShot(0, action, &QAction::trigger);
+        return true;
+    }
+    return false;
+}
+
 void TMarvekMainForm::ImportGames(TBookWindow& window, const std::string& pgnFile) {
     QMdiSubWindow* subWindow = SubWindowOf(window);
     auto* form = subWindow == nullptr ? nullptr : qobject_cast<TBookWindowForm*>(subWindow->widget());
@@ -396,6 +420,10 @@ void TMarvekMainForm::SubWindowActivated(QMdiSubWindow* subWindow) {
 }
 
 bool TMarvekMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (itsCommentWindow != nullptr && watched == itsCommentWindow->Editor() &&
+        event->type() == QEvent::ShortcutOverride &&
+        ForwardBookKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == itsMdiArea && event->type() == QEvent::Resize)
         itsNoBookHint->setGeometry(itsMdiArea->rect());
     if (event->type() == QEvent::Close && !itsRemovingChild) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -62,6 +63,9 @@ public:
                                                     const std::string& folder) override;
     bool ConfirmReplaceBook(const std::string& fileName) override;
     void ImportGames(TBookWindow& window, const std::string& pgnFile) override;
+    // A key pressed in the comment window that a command of the active book window has: that
+    // command runs. True when the key was taken.
+    bool ForwardBookKey(QKeyEvent& event);
     TWelcomeResult ShowWelcome() override;
     void ShowHelpContext(int context) override;
     void ShowCommentWindow() override;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/app/MarvekMainForm.h"
+#include "gui/bookwindow/CommentWindow.h"
 #include "src/book/Book2.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/platform/Errors.h"
@@ -195,6 +196,29 @@ TEST_F(MainFormTest, ClosingAChildClosesItsBook) {
     EXPECT_EQ(form.MdiArea()->subWindowList()[0]->windowTitle(), "Fresh");
     form.Action("CloseBookSpeedButton")->trigger();
     EXPECT_TRUE(form.MdiArea()->subWindowList().isEmpty());
+}
+
+// While the player writes a comment, the book's keys still walk the book; the editor keeps the
+// keys that edit text.
+TEST_F(MainFormTest, TheBookKeysWorkFromTheCommentWindow) {
+    const std::string book = MakeBook("Keys");
+    TTestMainForm form;
+    Start(form, {QString::fromStdString(book + ".2MD")});
+    ASSERT_EQ(form.Frame().BookWindows().size(), 1u);
+    TBookWindow& window = *form.Frame().BookWindows()[0];
+    window.EnterTypedMove("e4");
+    window.EnterTypedMove("e5");
+    window.BackToStart();
+    ASSERT_EQ(window.PlyCount(), 0);
+    QWidget* editor = form.CommentWindow()->Editor();
+    QTest::keyClick(editor, Qt::Key_F9);
+    QTest::qWait(0);
+    EXPECT_EQ(window.PlyCount(), 1);
+    QTest::keyClick(editor, Qt::Key_F8);
+    QTest::qWait(0);
+    EXPECT_EQ(window.PlyCount(), 0);
+    QTest::keyClicks(editor, "ab");
+    EXPECT_NE(form.CommentWindow()->Editor()->toPlainText().toStdString().find("ab"), std::string::npos);
 }
 
 // A maximised window records the place it goes back to, not the whole screen.
