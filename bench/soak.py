@@ -897,13 +897,40 @@ def final_checks(scratch, catalogue, game_files, records, findings, sample, budg
         for other in [n for n, (line, _) in names.items() if line == r["args"][-1]]:
             names.pop(other)
         names[r["name"]] = (r["args"][-1], r)
+    # A name or unname killed while it ran may have done its work before the kill: naming the
+    # same line lets the earlier name go, unnaming the same name removes it. An import names the
+    # position a FEN game starts from, which lets that position's earlier name go too.
+    fen_starts = {path: {c["fen_after"][0] for c in entry["checks"] if c and "fen_after" in c}
+                  for path, entry in catalogue.items()}
+    line_fens = {}
+
+    def line_fen(line):
+        if line not in line_fens:
+            status, out, _ = run_plain(scratch, [cli, "play", "startpos"] + line.split())
+            fens = [row.split("\t")[1] for row in out.splitlines() if "\t" in row]
+            line_fens[line] = fens[-1] if status == 0 and fens else None
+        return line_fens[line]
+
+    def may_have_gone(book, name, line, r):
+        for o in ops:
+            if o.get("book") != book or o["t1"] <= r["t1"]:
+                continue
+            if o.get("killed") and ((o["kind"] == "unname" and o.get("name") == name)
+                                    or (o["kind"] == "name" and o["args"][-1] == line)):
+                return True
+            if o["kind"].startswith("import") and (o.get("killed") or o["status"] == 0) \
+                    and line_fen(line) in fen_starts.get(o.get("pgn"), set()):
+                return True
+        return False
+
     for book, names in expected.items():
         if book not in names_now:
             continue
         for name, (line, r) in names.items():
-            if name not in names_now[book]:
+            if name not in names_now[book] and not may_have_gone(book, name, line, r):
                 findings.add("effect-missing", r, "name %s (of the line %s) is not in the book %s at "
-                             "the end, and no later name or unname that exited 0 let it go" % (
+                             "the end, and nothing later let it go (no name or unname that exited 0, no "
+                             "killed one and no import of a game set up there)" % (
                                  name, line, book),
                              [describe(o, t_start) for o in ops if "book:" + book in o.get("resources", [])
                               and o["t1"] > r["t1"] and (o.get("killed") or o.get("sent_sigterm")
