@@ -1,6 +1,7 @@
 // Starts the desktop program: one instance per user unless "multi" is given, the splash, the
 // main window.
 #include <QApplication>
+#include <QFont>
 #include <QStringList>
 
 #include "gui/app/AboutBox.h"
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("marvek"));
     QApplication::setWindowIcon(marvek::gui::MarvekIcon());
     marvek::gui::NameControlsOfEveryWindow();
+    // Settings and books name Windows fonts; these stand in for them, metric for metric where the
+    // Liberation fonts are installed, so rows and dialogs keep the sizes they are laid out for.
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"), {QStringLiteral("Liberation Serif")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 
     // A second start hands its books to the running instance and ends before showing anything.
     const QStringList commandLine = QApplication::arguments();

@@ -11,8 +11,9 @@ packages=(
   # the storage benchmark's peer
   libsqlite3-dev
   # the desktop program: Qt 6 Widgets, PrintSupport, Network (QLocalServer) and Test come with
-  # qt6-base-dev; SVG artwork; DejaVu Sans has the chess figurines
-  qt6-base-dev qt6-svg-dev fonts-dejavu-core
+  # qt6-base-dev; SVG artwork; DejaVu Sans has the chess figurines; Liberation stands in, metric
+  # for metric, for the Times New Roman, Arial and Courier New that settings and books name
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core fonts-liberation2
   # the tests that drive the program on a real X display
   xvfb xauth xdotool
   # test peers: pgn-extract (its eco.pgn is our real PGN test data); real engines: stockfish (UCI),

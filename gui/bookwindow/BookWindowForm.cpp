@@ -103,6 +103,7 @@ void TBookWindowForm::Run(const std::function<void()>& command) {
 
 namespace {
 const QString kFitBoardKey = QStringLiteral("BookWindow/FitBoardToWindow");
+const QString kLastMoveKey = QStringLiteral("BookWindow/HighlightLastMove");
 } // namespace
 
 void TBookWindowForm::MakeBoardSide(QSplitter* splitter) {
@@ -115,6 +116,7 @@ void TBookWindowForm::MakeBoardSide(QSplitter* splitter) {
     itsBoard->setAccessibleName(QStringLiteral("Board"));
     // Players expect the board to be the largest thing in the window: fitted unless they chose not.
     itsBoard->SetFitToWindow(DesktopSettings().value(kFitBoardKey, true).toBool());
+    itsBoard->SetHighlightLastMove(DesktopSettings().value(kLastMoveKey, true).toBool());
     column->addWidget(itsBoard);
     auto* buttons = new QHBoxLayout;
     column->addLayout(buttons);
@@ -221,6 +223,7 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     itsCertainty->setRange(0, 3);
     itsCertainty->setPageStep(1);
     itsCertainty->setTickPosition(QSlider::TicksBelow);
+    itsCertainty->setMinimumWidth(56);
     itsCertainty->setMaximumWidth(70);
     connect(itsCertainty, &QSlider::valueChanged, this, [this](int value) {
         if (!itsShowing) Run([&] { itsWindow.SetCertainty(value); });
@@ -229,6 +232,7 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
     itsOpeningCode->setObjectName("OpeningCodePane");
     itsOpeningCode->setToolTip(Text(kMsgOpeningCode));
     itsOpeningCode->setMaxLength(int(TBookWindow::kMaxOpeningCodePane));
+    itsOpeningCode->setMinimumWidth(56);
     itsOpeningCode->setMaximumWidth(90);
     connect(itsOpeningCode, &QLineEdit::textEdited, this,
             [this](const QString& text) { Run([&] { itsWindow.EditOpeningCode(text.toStdString()); }); });
@@ -411,6 +415,10 @@ void TBookWindowForm::ClearMoveEntry() {
     itsMoveEntry->clear();
 }
 
+void TBookWindowForm::ShowLastMove(TSquare from, TSquare to) {
+    itsBoard->SetLastMove(from, to);
+}
+
 void TBookWindowForm::ShowMoveEntryNote(const std::string& text) {
     itsMoveEntryNote->setText(QString::fromStdString(text));
     itsMoveEntryNote->setVisible(!text.empty());
@@ -502,6 +510,7 @@ void TBookWindowForm::BoardNotification(int code) {
     if (code == kDiagramSettingsChanged) {
         // The settings record has no place for it: the desktop's own store keeps the choice.
         DesktopSettings().setValue(kFitBoardKey, itsBoard->FitToWindow());
+        DesktopSettings().setValue(kLastMoveKey, itsBoard->HighlightsLastMove());
         FitBoardSide();
     }
     if (code != kDiagramMarksChanged) return;

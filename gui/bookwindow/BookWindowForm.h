@@ -80,6 +80,7 @@ public:
     void ShowPositionName(const std::string& name) override;
     void ClearMoveEntry() override;
     void ShowMoveEntryNote(const std::string& text) override;
+    void ShowLastMove(TSquare from, TSquare to) override;
     void DrawDiagram(const TPackedPosition& position, const TSquareMarks& marks) override;
     void ShowDiagramMarks(const TSquareMarks& marks) override;
     void UpdateDiagramSquares(const TPackedPosition& position, const std::vector<TSquare>& squares) override;

@@ -209,6 +209,10 @@ std::unique_ptr<QMenu> TChessDiagram2D::MakeContextMenu() {
     fit->setData(kFitMenuItem);
     fit->setCheckable(true);
     fit->setChecked(itsFitToWindow);
+    QAction* lastMove = menu->addAction(QString::fromLatin1(kLastMoveCaption));
+    lastMove->setData(kLastMoveMenuItem);
+    lastMove->setCheckable(true);
+    lastMove->setChecked(itsHighlightLastMove);
     return menu;
 }
 
@@ -216,7 +220,24 @@ QAction* TChessDiagram2D::ExecContextMenu(QMenu& menu, const QPoint& globalPos) 
     return menu.exec(globalPos);
 }
 
+void TChessDiagram2D::SetLastMove(TSquare from, TSquare to) {
+    if (from == itsLastFrom && to == itsLastTo) return;
+    itsLastFrom = from;
+    itsLastTo = to;
+    update();
+}
+
+void TChessDiagram2D::SetHighlightLastMove(bool on) {
+    itsHighlightLastMove = on;
+    update();
+}
+
 void TChessDiagram2D::ChooseMenuItem(int index) {
+    if (index == kLastMoveMenuItem) {
+        SetHighlightLastMove(!itsHighlightLastMove);
+        emit Notification(kDiagramSettingsChanged);
+        return;
+    }
     if (index == kFitMenuItem) {
         SetFitToWindow(!itsFitToWindow);
         emit Notification(kDiagramSettingsChanged);
@@ -282,6 +303,14 @@ void TChessDiagram2D::paintEvent(QPaintEvent* event) {
         if (!shown.contains(area)) painter.fillRect(area, palette().window());
     }
     painter.drawPixmap(0, 0, itsPicture);
+    if (itsHighlightLastMove && !itsFloatingAt) {
+        for (TSquare square : {itsLastFrom, itsLastTo}) {
+            if (IsOffBoard(square)) continue;
+            const TRect cell = itsGeometry.CellRect(square);
+            painter.fillRect(QRect(cell.itsLeft, cell.itsTop, cell.itsWidth, cell.itsHeight),
+                             QColor(255, 200, 0, 80));
+        }
+    }
     if (itsFloatingAt && itsFloatingPiece != kEmpty)
         painter.drawPixmap(*itsFloatingAt,
                            PiecePixmap(itsFloatingPiece, itsGeometry.PieceSize(), devicePixelRatioF()));

@@ -27,6 +27,8 @@ public:
     // Our own item after the board's menu items, and its caption.
     static constexpr int kFitMenuItem = kMenuItemCount;
     static constexpr const char* kFitCaption = "Fit Board to Window";
+    static constexpr int kLastMoveMenuItem = kMenuItemCount + 1;
+    static constexpr const char* kLastMoveCaption = "Highlight Last Move";
     // How often a slide moves its piece, in milliseconds.
     static constexpr int kSlideInterval = 15;
 
@@ -56,6 +58,12 @@ public:
     // When on, the pieces grow with the widget instead of keeping one of the four board sizes.
     bool FitToWindow() const { return itsFitToWindow; }
     void SetFitToWindow(bool on);
+
+    // The from- and to-squares of the move that led to the position (kNoSquare: none), tinted
+    // while the highlight is on.
+    void SetLastMove(TSquare from, TSquare to);
+    bool HighlightsLastMove() const { return itsHighlightLastMove; }
+    void SetHighlightLastMove(bool on);
 
     // Writes the board picture as a BMP file, or PNG when the name ends in ".png". On failure
     // returns false and says why in *error.
@@ -112,6 +120,9 @@ private:
     QTimer itsSlideTimer;
     QElapsedTimer itsSlideClock;
     bool itsFitToWindow = false;
+    bool itsHighlightLastMove = true;
+    TSquare itsLastFrom = kNoSquare;
+    TSquare itsLastTo = kNoSquare;
 };
 
 } // namespace marvek::gui

@@ -252,6 +252,12 @@ void TBookWindow::LoadCurrentPosition() {
 void TBookWindow::RefreshPosition() {
     if (!BookOpen()) return;
     View().ShowDiagramMarks(MarksOf(itsCurrentRecord.ScriptList()));
+    if (itsPlyCount > 0) {
+        const TPackedMove& last = itsLine[std::size_t(itsPlyCount)].itsMove;
+        View().ShowLastMove(last.itsFrom, last.itsTo);
+    } else {
+        View().ShowLastMove(kNoSquare, kNoSquare);
+    }
     if (itsHighlightMove.itsFrom != kNoHighlight && itsCurrentRecord.CandidateCount() > 0) {
         const int index = itsCurrentRecord.FindCandidate(itsHighlightMove);
         if (index >= 0) SetHighlightedCandidate(index);

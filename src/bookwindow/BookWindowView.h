@@ -48,6 +48,8 @@ public:
     // a piece sliding for the move code; the dragged piece put back on its square.
     virtual void DrawDiagram(const TPackedPosition& /*position*/, const TSquareMarks& /*marks*/) {}
     virtual void ShowDiagramMarks(const TSquareMarks& /*marks*/) {}
+    // The squares of the move that led to the position; kNoSquare for none (the line's start).
+    virtual void ShowLastMove(TSquare /*from*/, TSquare /*to*/) {}
     virtual void UpdateDiagramSquares(const TPackedPosition& /*position*/,
                                       const std::vector<TSquare>& /*squares*/) {}
     virtual void SlideDiagramPiece(std::uint32_t /*moveCode*/) {}

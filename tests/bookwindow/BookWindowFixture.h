@@ -61,6 +61,7 @@ public:
     void StartDelayedRefresh() override { itsTimerRunning = true; }
     void StopDelayedRefresh() override { itsTimerRunning = false; }
     void ShowMoveEntryNote(const std::string& text) override { itsMoveEntryNote = text; }
+    void ShowLastMove(TSquare from, TSquare to) override { itsLastMove = {from, to}; }
 
     std::vector<TCandidateRow> itsRows;
     // The rows as RowSummary writes them.
@@ -81,6 +82,7 @@ public:
     int itsPutBacks = 0;
     bool itsTimerRunning = false;
     std::string itsMoveEntryNote;
+    std::array<TSquare, 2> itsLastMove{kNoSquare, kNoSquare};
 };
 
 class BookWindowFixture : public ::testing::Test {

@@ -19,10 +19,13 @@ TEST_F(BookWindowLineTest, TypedMovesBuildTheBookAndTheLine) {
     EXPECT_EQ(Window().PlyCount(), 4);
     EXPECT_EQ(Window().CurrentPosition(), PositionAfter("e4 e5 Nf3 Nc6"));
     EXPECT_EQ(Window().LineMoveText(3), "Nf3,");
+    // The board shows where the last piece came from and went.
+    EXPECT_EQ(itsView.itsLastMove, (std::array<TSquare, 2>{SquareFromName("b8"), SquareFromName("c6")}));
     // Each position reached knows its arrival and holds the move played from it.
     EXPECT_EQ(Window().CurrentRecord().TakeBackCount(), 1);
     Window().BackToStart();
     EXPECT_EQ(Window().PlyCount(), 0);
+    EXPECT_EQ(itsView.itsLastMove, (std::array<TSquare, 2>{kNoSquare, kNoSquare}));
     EXPECT_EQ(Moves(), std::vector<std::string>{"e4"});
     EXPECT_EQ(itsView.itsHighlighted, 0);
     EXPECT_EQ(Window().PositionCount(), 5);
