@@ -112,6 +112,11 @@ TMarvekMainForm::TMarvekMainForm(QWidget* parent) : QMainWindow(parent) {
     LoadMenuTexts();
     itsLoadingBookPanel->setText(Text(kMsgLoadingBook));
     ApplyGeometry(itsFrame->InitialGeometry());
+    if (itsFrame->InitialGeometry().itsFitScreen) {
+        const QRect placed = geometry();
+        itsFrame->PlaceToolWindowsBesideTheBoard(placed.left(), placed.top(), placed.width(), placed.height());
+        itsCommentWindow->RestoreGeometry();
+    }
     UpdateMenuItems(false);
 }
 

@@ -104,6 +104,8 @@ public:
     QMenu* MakeContextMenu(QWidget* parent);
 
     TCommentEditor* Editor() const { return itsEditor; }
+    // Takes the place the settings record keeps for the window.
+    void RestoreGeometry();
     const TCharFormat& DefaultFormat() const { return itsDefaultFormat; }
 
 protected:
@@ -120,7 +122,6 @@ private:
     // Replaces the content without an undo step; the modified flag is cleared.
     void LoadDocument(const TRichText& text);
     void StoreGeometry();
-    void RestoreGeometry();
     // Applies a change to the selection, or to the typing format without one.
     void MergeFormat(const QTextCharFormat& format);
     bool SelectionHas(const std::function<bool(const QTextCharFormat&)>& test) const;

@@ -123,6 +123,20 @@ TWindowGeometry TMainFrame::InitialGeometry() const {
     return geometry;
 }
 
+void TMainFrame::PlaceToolWindowsBesideTheBoard(int left, int top, int width, int height) {
+    constexpr int kMargin = 24;
+    const int right = left + width - kMargin;
+    // The book window's board takes its left side; its list and line the right.
+    const int commentWidth = std::min(itsSettings.CommentWindowWidth(), width / 2 - kMargin);
+    itsSettings.SetCommentWindowWidth(commentWidth);
+    itsSettings.SetCommentWindowLeft(right - commentWidth);
+    itsSettings.SetCommentWindowTop(top + height - itsSettings.CommentWindowHeight() - kMargin);
+    itsSettings.SetUciWindowLeft(right - itsSettings.UciWindowWidth());
+    itsSettings.SetUciWindowTop(top + height / 5);
+    itsSettings.SetWinboardWindowLeft(right - itsSettings.WinboardWindowWidth() - kMargin);
+    itsSettings.SetWinboardWindowTop(top + height / 5 + kMargin);
+}
+
 void TMainFrame::FirstActivation(const std::vector<std::string>& arguments) {
     if (itsActivated) return;
     itsActivated = true;

@@ -106,6 +106,10 @@ public:
     void Create();
     // Where the main window goes at start, from the settings.
     TWindowGeometry InitialGeometry() const;
+    // A fresh installation's comment and engine windows go where they cover no board: along the
+    // right edge of the main window placed at (left, top) with the given size, the engine windows
+    // at the top, the comment window at the bottom.
+    void PlaceToolWindowsBesideTheBoard(int left, int top, int width, int height);
     // The first activation's work (the view sets the menu texts first): the welcome dialog, the
     // hints, the books of MARVEK.INI, the game-file list of GAMES.INI, the books named among
     // arguments (the command line without the program), ApplyPreferences, and Open book when no

@@ -722,6 +722,19 @@ TEST_F(MainFrameTest, AFreshStartMakesTheFoldersItsSettingsName) {
     EXPECT_TRUE(FolderExists(home / "Marvek Files/Books"));
 }
 
+// On a fresh installation the tool windows stay off the board, which takes the book window's left
+// half: along the main window's right edge, inside it.
+TEST_F(MainFrameTest, AFreshInstallationsToolWindowsCoverNoBoard) {
+    itsFrame->PlaceToolWindowsBesideTheBoard(160, 100, 1280, 800);
+    const int middle = 160 + 1280 / 2;
+    EXPECT_GE(itsSettings.CommentWindowLeft(), middle);
+    EXPECT_LE(itsSettings.CommentWindowLeft() + itsSettings.CommentWindowWidth(), 160 + 1280);
+    EXPECT_LE(itsSettings.CommentWindowTop() + itsSettings.CommentWindowHeight(), 100 + 800);
+    EXPECT_GE(itsSettings.UciWindowLeft(), middle);
+    EXPECT_GE(itsSettings.WinboardWindowLeft(), middle);
+    EXPECT_LE(itsSettings.UciWindowLeft() + itsSettings.UciWindowWidth(), 160 + 1280);
+}
+
 TEST_F(MainFrameTest, PreferencesTakenWithOkKeepTheFoldersFilled) {
     StartFrame();
     itsSettings.SetBooksFolder("");
