@@ -14,8 +14,9 @@ packages=(
   # qt6-base-dev; SVG artwork; DejaVu Sans has the chess figurines; Liberation stands in, metric
   # for metric, for the Times New Roman, Arial and Courier New that settings and books name
   qt6-base-dev qt6-svg-dev fonts-dejavu-core fonts-liberation2
-  # the tests that drive the program on a real X display
-  xvfb xauth xdotool
+  # the tests that drive the program on a real X display, some through the accessibility tree
+  # (AT-SPI on a session bus of their own)
+  xvfb xauth xdotool python3-pyatspi at-spi2-core dbus-daemon
   # test peers: pgn-extract (its eco.pgn is our real PGN test data); real engines: stockfish (UCI),
   # fairymax (Winboard), polyglot (a second Winboard engine over stockfish; also a benchmark peer)
   pgn-extract stockfish fairymax polyglot

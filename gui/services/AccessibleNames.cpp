@@ -55,6 +55,9 @@ void NameControlsForScreenReaders(QWidget& root) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && !button->text().isEmpty())
             continue;
         if (const QString tip = Spoken(widget->toolTip()); !tip.isEmpty()) widget->setAccessibleName(tip);
+        // The button a tool bar shows for what does not fit has neither.
+        else if (widget->objectName() == QStringLiteral("qt_toolbar_ext_button"))
+            widget->setAccessibleName(QStringLiteral("More buttons"));
     }
 }
 

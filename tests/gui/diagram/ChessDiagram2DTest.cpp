@@ -135,6 +135,7 @@ TEST(ChessDiagram2DTest, EveryContextMenuItemDoesItsWorkAndNotifies) {
         {"Mirror Position Top To Bottom", kMirrorTopToBottom, kDotMark},
         {"Mirror Position Side To Move", kMirrorSideToMove, kDotMark},
         {TChessDiagram2D::kFitCaption, kDiagramSettingsChanged, kDotMark},
+        {TChessDiagram2D::kLastMoveCaption, kDiagramSettingsChanged, kDotMark},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.itsCaption);
@@ -151,10 +152,12 @@ TEST(ChessDiagram2DTest, EveryContextMenuItemDoesItsWorkAndNotifies) {
         EXPECT_EQ(mouseUps.count(), 1);
         EXPECT_EQ(board.Diagram().MarkOn(kE4), c.itsMarkOnE4);
         EXPECT_EQ(board.LastMenuAction().itsSquare, kE4);
-        EXPECT_EQ(board.itsOffered.size(), 18);
-        EXPECT_EQ(board.itsOffered.last(), TChessDiagram2D::kFitCaption);
-        EXPECT_EQ(board.itsChecked, (QStringList{"Show Algebraic Hints", "White At Bottom", "Medium Board"}));
+        EXPECT_EQ(board.itsOffered.size(), 19);
+        EXPECT_EQ(board.itsOffered.last(), TChessDiagram2D::kLastMoveCaption);
+        EXPECT_EQ(board.itsChecked, (QStringList{"Show Algebraic Hints", "White At Bottom", "Medium Board",
+                                                 TChessDiagram2D::kLastMoveCaption}));
         EXPECT_EQ(board.FitToWindow(), c.itsCaption == TChessDiagram2D::kFitCaption);
+        EXPECT_EQ(board.HighlightsLastMove(), c.itsCaption != TChessDiagram2D::kLastMoveCaption);
         // The widget follows its board's size.
         if (!board.FitToWindow()) {
             EXPECT_EQ(board.width(), board.Diagram().Geometry().ControlSize());
