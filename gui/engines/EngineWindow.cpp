@@ -169,8 +169,10 @@ void TEngineWindow::MakeControls() {
     about->addWidget(itsAuthorCaption, 1, 0);
     about->addWidget(itsAuthor, 1, 1, 1, 3);
     about->addWidget(itsNicknameCaption, 2, 0);
-    about->addWidget(itsNickname, 2, 1);
-    about->addWidget(itsConnected, 2, 2, 1, 2, Qt::AlignRight);
+    // The nickname takes the row; the connection, whose notes can be long, the row below.
+    about->addWidget(itsNickname, 2, 1, 1, 3);
+    about->addWidget(itsConnected, 3, 0, 1, 4, Qt::AlignRight);
+    itsNicknameCaption->setBuddy(itsNickname);
     about->setColumnStretch(1, 1);
     layout->addLayout(about);
 
