@@ -16,6 +16,7 @@
 #include <string>
 
 #include "gui/app/PreferencesDialog.h"
+#include "tests/gui/Screenshot.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -247,15 +248,16 @@ TEST_F(PreferencesDialogTest, CancelKeepsTheRecordButAChosenSquareColour) {
 // Lays out each page and, when MARVEK_SCREENSHOT_DIR names a folder, saves it there for a look.
 TEST_F(PreferencesDialogTest, EveryPageLaysOut) {
     auto* pages = Control<QTabWidget>("PageControl");
-    QByteArray folder = qgetenv("MARVEK_SCREENSHOT_DIR");
     itsDialog.show();
     for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
-        QPixmap shot = itsDialog.grab();
-        EXPECT_GE(shot.width(), 400);
-        if (!folder.isEmpty())
-            shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/preferences-%1.png").arg(page));
+        EXPECT_GE(itsDialog.grab().width(), 400);
+        testsupport::SaveScreenshot(itsDialog, QStringLiteral("Preferences-%1").arg(page));
     }
+    // Grown, the pages take the room.
+    itsDialog.resize(1100, 760);
+    pages->setCurrentIndex(0);
+    testsupport::SaveScreenshot(itsDialog, QStringLiteral("PreferencesLarge"));
     itsDialog.hide();
 }
 
