@@ -16,7 +16,7 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core fonts-liberation2
   # the tests that drive the program on a real X display, some through the accessibility tree
   # (AT-SPI on a session bus of their own)
-  xvfb xauth xdotool python3-pyatspi at-spi2-core dbus-daemon
+  xvfb xauth xdotool python3-pyatspi at-spi2-core dbus-daemon dbus-bin
   # test peers: pgn-extract (its eco.pgn is our real PGN test data); real engines: stockfish (UCI),
   # fairymax (Winboard), polyglot (a second Winboard engine over stockfish; also a benchmark peer)
   pgn-extract stockfish fairymax polyglot

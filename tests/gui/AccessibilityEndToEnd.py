@@ -23,7 +23,7 @@ def main():
     parser.add_argument("--gui", required=True)
     parser.add_argument("--cli", required=True)
     args = parser.parse_args()
-    for tool in ("Xvfb", "dbus-run-session", "xdotool"):
+    for tool in ("Xvfb", "dbus-run-session", "dbus-send", "xdotool"):
         if shutil.which(tool) is None:
             print("skipped: %s is not installed" % tool)
             return SKIP
@@ -44,20 +44,34 @@ def outer(args):
     display = None
     server = None
     try:
-        for number in range(120, 160):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-                display = ":%d" % number
-                break
-        server = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+        # Xvfb picks a free display itself and says which: no race with other tests' displays.
+        read_end, write_end = os.pipe()
+        # -noreset: a server that resets when its last client goes refuses the next one meanwhile.
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
+                                   "1600x1000x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as said:
+            number = said.readline().strip()
+        if not number:
+            print("the virtual display did not start")
+            return 1
+        display = ":" + number
+        # The accessibility registry gives up on a display that does not answer yet.
+        end = time.time() + 30
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                             capture_output=True).returncode != 0:
+            if time.time() > end or server.poll() is not None:
+                print("the virtual display %s did not start" % display)
+                return 1
+            time.sleep(0.2)
         env = dict(os.environ, DISPLAY=display, HOME=scratch + "/home", XDG_CONFIG_HOME=scratch + "/config",
                    MARVEK_HOME=scratch + "/program", XDG_RUNTIME_DIR=scratch + "/run", MARVEK_E2E_INNER="1",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", MARVEK_E2E_SCRATCH=scratch)
         env.pop("QT_QPA_PLATFORM", None)
         for folder in ("home", "config", "program", "run"):
             os.makedirs(os.path.join(scratch, folder), mode=0o700)
-        inner_command = ("/usr/libexec/at-spi-bus-launcher --launch-immediately & sleep 1; "
+        inner_command = ("/usr/libexec/at-spi-bus-launcher --launch-immediately & "
                          "exec /usr/bin/python3 %s --gui %s --cli %s"
                          % (sys.argv[0], args.gui, args.cli))
         result = subprocess.run(["dbus-run-session", "--", "sh", "-c", inner_command], env=env, timeout=240)
@@ -120,10 +134,17 @@ def inner(args):
     run_cli(args, "book", "create", book)
     run_cli(args, "book", "import", book, games)
     run_cli(args, "prefs", "set", "ShowWelcomeMessage", "no")
+    # The program joins the accessibility bus only if it is there when it starts.
+    def bus_ready():
+        return subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+                               "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                              capture_output=True).returncode == 0
+    wait_for("the accessibility bus", bus_ready, 60)
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    program = subprocess.Popen([args.gui, book + ".2MD"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True)
+    errors = open(os.path.join(scratch, "program.err"), "w+")
+    program = subprocess.Popen([args.gui, book + ".2MD"], env=env, stdout=subprocess.DEVNULL, stderr=errors)
     failures = []
+    checked = 0
     try:
         def the_app():
             for app in pyatspi.Registry.getDesktop(0):
@@ -144,7 +165,6 @@ def inner(args):
                             % (extents.x, extents.y, extents.width, extents.height))
 
         # Every control a user operates has a name.
-        checked = 0
         for _, node in walk(app):
             try:
                 role = node.getRoleName()
@@ -188,6 +208,11 @@ def inner(args):
                 wait_for("1.d4 in the line", played, 20)
             except AssertionError as e:
                 failures.append(str(e))
+    except AssertionError as e:
+        failures.append(str(e))
+        errors.seek(0)
+        failures.append("the program, %s, said: %s" % ("running" if program.poll() is None else
+                                                        "ended with %s" % program.returncode, errors.read()[-2000:]))
     finally:
         program.terminate()
         try:
