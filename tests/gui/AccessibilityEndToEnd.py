@@ -173,7 +173,8 @@ def inner(args):
                 checked += 1
                 if not node.name:
                     parent = node.parent
-                    failures.append("a %s without a name (in %s %r)" % (role, parent.getRoleName(), parent.name))
+                    failures.append("a %s without a name (in %s %r)"
+                                    % (role, parent.getRoleName(), parent.name))
             except Exception:
                 continue
 
@@ -211,8 +212,8 @@ def inner(args):
     except AssertionError as e:
         failures.append(str(e))
         errors.seek(0)
-        failures.append("the program, %s, said: %s" % ("running" if program.poll() is None else
-                                                        "ended with %s" % program.returncode, errors.read()[-2000:]))
+        state = "running" if program.poll() is None else "ended with %s" % program.returncode
+        failures.append("the program, %s, said: %s" % (state, errors.read()[-2000:]))
     finally:
         program.terminate()
         try:
