@@ -863,6 +863,11 @@ def final_checks(scratch, catalogue, game_files, records, findings, sample, budg
             what = "%s is %s the game-file list at the end, its last change to exit 0 was %s" % (
                 key, "in" if key in listed else "not in", r["kind"])
             res = "gamesini"
+        # A change killed while it ran may have been written before the kill.
+        if not ok and any(o.get("killed") and o["t1"] > r["t1"]
+                          and (o.get("file") or o.get("setting")) == key
+                          and o["kind"] in ("games-add", "games-remove", "prefs-set") for o in ops):
+            continue
         if not ok:
             later = [o for o in ops if res in o.get("resources", []) and o["t1"] > r["t1"]
                      and o["kind"] in ("gui", "games-add", "games-remove", "prefs-set")
@@ -911,12 +916,17 @@ def final_checks(scratch, catalogue, game_files, records, findings, sample, budg
             line_fens[line] = fens[-1] if status == 0 and fens else None
         return line_fens[line]
 
-    def may_have_gone(book, name, line, r):
+    def may_have_gone(book, name, line, r, depth=0):
         for o in ops:
             if o.get("book") != book or o["t1"] <= r["t1"]:
                 continue
             if o.get("killed") and ((o["kind"] == "unname" and o.get("name") == name)
                                     or (o["kind"] == "name" and o["args"][-1] == line)):
+                return True
+            # A killed name of the same name may have moved it to its line, whose later names and
+            # imports then let it go.
+            if o.get("killed") and o["kind"] == "name" and o.get("name") == name and depth < 5 \
+                    and may_have_gone(book, name, o["args"][-1], o, depth + 1):
                 return True
             if o["kind"].startswith("import") and (o.get("killed") or o["status"] == 0) \
                     and line_fen(line) in fen_starts.get(o.get("pgn"), set()):
