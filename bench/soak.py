@@ -1250,7 +1250,8 @@ def finish(opts, scratch, catalogue, game_files, rng, duration):
         f.write(text + "\n")
     with open(os.path.join(scratch.logs, "findings.json"), "w") as f:
         json.dump(findings.items, f, indent=1)
-    if not findings.items and not opts.keep:
+    # A folder given to --recheck is the user's to keep.
+    if not findings.items and not opts.keep and not opts.recheck:
         shutil.rmtree(root, ignore_errors=True)
     return 1 if findings.items else 0
 
