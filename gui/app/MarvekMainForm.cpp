@@ -19,8 +19,8 @@
 
 #include "gui/app/SingleInstance.h"
 #include "gui/bookwindow/BookWindowForm.h"
-#include "gui/bookwindow/PGNCommands.h"
 #include "gui/bookwindow/CommentWindow.h"
+#include "gui/bookwindow/PGNCommands.h"
 #include "gui/services/ProgressDialog.h"
 #include "gui/services/Texts.h"
 #include "src/bookwindow/BookWindow.h"
@@ -114,7 +114,8 @@ TMarvekMainForm::TMarvekMainForm(QWidget* parent) : QMainWindow(parent) {
     ApplyGeometry(itsFrame->InitialGeometry());
     if (itsFrame->InitialGeometry().itsFitScreen) {
         const QRect placed = geometry();
-        itsFrame->PlaceToolWindowsBesideTheBoard(placed.left(), placed.top(), placed.width(), placed.height());
+        itsFrame->PlaceToolWindowsBesideTheBoard(placed.left(), placed.top(), placed.width(),
+                                                 placed.height());
         itsCommentWindow->RestoreGeometry();
     }
     UpdateMenuItems(false);
@@ -359,8 +360,9 @@ void TMarvekMainForm::AddBookWindow(TBookWindow& window, const std::string& capt
 
 bool TMarvekMainForm::ForwardBookKey(QKeyEvent& event) {
     // Keys that edit text stay with the editor.
-    for (QKeySequence::StandardKey editing : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                                              QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
+    for (QKeySequence::StandardKey editing :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::SelectAll})
         if (event.matches(editing)) return false;
     const bool functionKey = event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35;
     if (!functionKey && (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) return false;
@@ -426,8 +428,7 @@ void TMarvekMainForm::SubWindowActivated(QMdiSubWindow* subWindow) {
 
 bool TMarvekMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (itsCommentWindow != nullptr && watched == itsCommentWindow->Editor() &&
-        event->type() == QEvent::ShortcutOverride &&
-        ForwardBookKey(*static_cast<QKeyEvent*>(event)))
+        event->type() == QEvent::ShortcutOverride && ForwardBookKey(*static_cast<QKeyEvent*>(event)))
         return true;
     if (watched == itsMdiArea && event->type() == QEvent::Resize)
         itsNoBookHint->setGeometry(itsMdiArea->rect());

@@ -238,10 +238,10 @@ void TBookWindowForm::MakeListSide(QSplitter* splitter) {
             [this](const QString& text) { Run([&] { itsWindow.EditOpeningCode(text.toStdString()); }); });
     // Each control with a short label in front, which also names it for screen readers.
     const std::pair<const char*, QWidget*> labelled[] = {{"Rate", itsOwnRate},
-                                                          {"Backsolved", itsBacksolved},
-                                                          {"Assessment", itsAssessment},
-                                                          {"Certainty", itsCertainty},
-                                                          {"Code", itsOpeningCode}};
+                                                         {"Backsolved", itsBacksolved},
+                                                         {"Assessment", itsAssessment},
+                                                         {"Certainty", itsCertainty},
+                                                         {"Code", itsOpeningCode}};
     for (const auto& [caption, control] : labelled) {
         auto* label = new QLabel(QString::fromLatin1(caption), top);
         label->setBuddy(control);

@@ -20,8 +20,8 @@
 #include "src/book/CommentBuffer.h"
 #include "src/bookwindow/BookWindow.h"
 #include "src/bookwindow/BookWindowPGN.h"
-#include "src/services/CommandGuard.h"
 #include "src/platform/FileSystem.h"
+#include "src/services/CommandGuard.h"
 #include "src/services/Settings.h"
 
 namespace marvek::gui {

@@ -52,7 +52,8 @@ void NameControlsForScreenReaders(QWidget& root) {
     for (QWidget* widget : widgets) {
         if (!widget->accessibleName().isEmpty()) continue;
         // A button is read by its caption already.
-        if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && !button->text().isEmpty())
+        if (auto* button = qobject_cast<QAbstractButton*>(widget);
+            button != nullptr && !button->text().isEmpty())
             continue;
         if (const QString tip = Spoken(widget->toolTip()); !tip.isEmpty()) widget->setAccessibleName(tip);
         // The button a tool bar shows for what does not fit has neither.

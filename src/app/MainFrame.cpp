@@ -280,7 +280,8 @@ TBookWindow* TMainFrame::CreateBookAt(const std::string& chosen) {
         UserInterface().ShowMessage("A book name needs more than dots.");
         return nullptr;
     }
-    if (FileExists(path + kBookExtension) && !itsView.ConfirmReplaceBook(path + kBookExtension)) return nullptr;
+    if (FileExists(path + kBookExtension) && !itsView.ConfirmReplaceBook(path + kBookExtension))
+        return nullptr;
     if (!OpenBookWindowGuarded(path, true, false, false)) return nullptr;
     return FindBookWindow(path);
 }
@@ -289,8 +290,8 @@ void TMainFrame::MakeBookOfGames(const std::string& gameFile) {
     CreateFolder(itsSettings.BooksFolder());
     std::string stem = FileNameOf(gameFile);
     stem = stem.substr(0, stem.rfind('.'));
-    std::optional<std::string> chosen =
-        itsView.ChooseNewBook(LoadMessage(kMsgNewChessBook), itsSettings.BooksFolder(), stem + kBookExtension);
+    std::optional<std::string> chosen = itsView.ChooseNewBook(
+        LoadMessage(kMsgNewChessBook), itsSettings.BooksFolder(), stem + kBookExtension);
     if (!chosen || chosen->empty()) return;
     TBookWindow* window = CreateBookAt(*chosen);
     itsView.ShowCommentWindow();
@@ -328,8 +329,9 @@ void TMainFrame::OpenBook() {
                                          "book of its games?"))
                 MakeBookOfGames(file);
         } else {
-            UserInterface().ShowMessage("\"" + FileNameOf(file) + "\" is not a book.  Books are the files named *" +
-                                        kBookExtension + ".");
+            UserInterface().ShowMessage("\"" + FileNameOf(file) +
+                                        "\" is not a book.  Books are the files named *" + kBookExtension +
+                                        ".");
         }
         return;
     }

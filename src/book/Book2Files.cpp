@@ -406,7 +406,8 @@ bool TBook2::OpenFiles(bool rebuildNames, bool rebuildPositions) {
 
 void TBook2::CheckFilesInPlace() const {
     bool inPlace = itsNames == nullptr || BTStillInPlace(itsNames);
-    for (int k = 0; k < itsFileCount && inPlace; ++k) inPlace = BTStillInPlace(itsPositions[static_cast<size_t>(k)]);
+    for (int k = 0; k < itsFileCount && inPlace; ++k)
+        inPlace = BTStillInPlace(itsPositions[static_cast<size_t>(k)]);
     if (inPlace) return;
     // Written now, a change would go into files that no longer have a name, and be lost.
     throw EDatabaseProblem("The files of the book " + Quoted(itsBaseName) +

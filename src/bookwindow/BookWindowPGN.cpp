@@ -52,8 +52,9 @@ TPGNImportResult ImportIntoBookWindow(TBookWindow& window, const TBookImportRequ
     const std::string shown = request.itsShownName.empty() ? request.itsFileName : request.itsShownName;
     if (result.itsDiskFull) ShowInformation(0, kMsgNotEnoughDiskSpace);
     const bool nothingFound = result.itsGamesFound == 0 && result.itsReadError == 0 && !result.itsStopped;
-    std::string message = nothingFound ? TPGNImporter::NoGameMessage(shown)
-                                       : TPGNImporter::ImportMessage(result.itsGamesRead, shown, window.Caption());
+    std::string message = nothingFound
+                              ? TPGNImporter::NoGameMessage(shown)
+                              : TPGNImporter::ImportMessage(result.itsGamesRead, shown, window.Caption());
     for (const std::string& note : TPGNImporter::ImportNotes(result)) message += "\r\r" + note;
     UserInterface().ShowMessage(message);
 

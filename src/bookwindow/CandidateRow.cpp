@@ -33,8 +33,10 @@ std::string CandidateAssessmentText(int assessment) {
 
 std::string CandidateDescription(const TCandidateRow& row) {
     std::vector<std::string> parts;
-    if (const std::string_view rate = RateSign(row.itsRate); !rate.empty()) parts.push_back("rate " + std::string(rate));
-    if (const std::string count = CandidateCountText(row.itsCount); !count.empty()) parts.push_back("count " + count);
+    if (const std::string_view rate = RateSign(row.itsRate); !rate.empty())
+        parts.push_back("rate " + std::string(rate));
+    if (const std::string count = CandidateCountText(row.itsCount); !count.empty())
+        parts.push_back("count " + count);
     if (const std::string assessment = CandidateAssessmentText(row.itsAssessment); !assessment.empty())
         parts.push_back("assessment " + assessment);
     std::vector<std::string> marks;
@@ -43,7 +45,8 @@ std::string CandidateDescription(const TCandidateRow& row) {
     if (row.itsRed) marks.push_back("red");
     if (!marks.empty()) {
         std::string text = marks[0];
-        for (std::size_t i = 1; i < marks.size(); ++i) text += (i + 1 == marks.size() ? " and " : ", ") + marks[i];
+        for (std::size_t i = 1; i < marks.size(); ++i)
+            text += (i + 1 == marks.size() ? " and " : ", ") + marks[i];
         parts.push_back(text + (marks.size() == 1 ? " mark" : " marks"));
     }
     if (row.itsInGame) parts.push_back("in the game");

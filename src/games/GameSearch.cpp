@@ -57,7 +57,8 @@ std::string NameUpperBound(const std::string& to) {
 // only, so from the first letter beyond ASCII on the walk takes every byte such a letter may
 // start with (in UTF-8 or Latin-1), and the games are then matched by their upper-cased names.
 std::string NameKeyFrom(const std::string& from) {
-    auto beyond = std::find_if(from.begin(), from.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    auto beyond =
+        std::find_if(from.begin(), from.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     std::string key(from.begin(), beyond);
     if (beyond != from.end()) key.push_back('\x80');
     return key.substr(0, TGameIndex::kNameKeyLength);
@@ -66,8 +67,8 @@ std::string NameKeyFrom(const std::string& from) {
 std::string NameKeyTo(const std::string& to) {
     if (to.empty()) return to;
     const std::string bound = NameUpperBound(to);
-    auto beyond =
-        std::find_if(bound.begin(), bound.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    auto beyond = std::find_if(bound.begin(), bound.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     std::string key(bound.begin(), beyond);
     key.resize(std::max<std::size_t>(key.size() + 1, TGameIndex::kNameKeyLength), '\xFF');
     return key.substr(0, TGameIndex::kNameKeyLength);

@@ -361,8 +361,7 @@ TEST_F(MainFrameTest, AGameFileChosenAsABookCanMakeOne) {
     EXPECT_EQ(itsUi.Texts(), std::vector<std::string>{question});
     ASSERT_EQ(itsFrame->BookWindows().size(), 1u);
     EXPECT_NE(std::find(itsView.itsLog.begin(), itsView.itsLog.end(),
-                        "choose new " + LoadMessage(kMsgNewChessBook) + " in " + folder +
-                            " as Sicilian.2MD"),
+                        "choose new " + LoadMessage(kMsgNewChessBook) + " in " + folder + " as Sicilian.2MD"),
               itsView.itsLog.end());
     EXPECT_EQ(itsView.itsLog.back(), "import " + games + " into " + itsFrame->BookWindows()[0]->Caption());
 

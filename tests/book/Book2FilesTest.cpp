@@ -428,10 +428,11 @@ TEST_F(Book2Test, AChangeToABookWhoseFilesWereDeletedMeanwhileIsRefused) {
             itsBook.UpdateEverything(record, nullptr);
             ADD_FAILURE() << "wrote into a deleted file";
         } catch (const EDatabaseProblem& e) {
-            EXPECT_STREQ(e.what(), ("The files of the book \"" + Name() +
-                                    "\" have been moved or deleted by another program since it was opened, so "
-                                    "this change cannot be saved.  Close the book and open it again.")
-                                       .c_str());
+            EXPECT_STREQ(e.what(),
+                         ("The files of the book \"" + Name() +
+                          "\" have been moved or deleted by another program since it was opened, so "
+                          "this change cannot be saved.  Close the book and open it again.")
+                             .c_str());
         }
         EXPECT_THROW(itsBook.UpdateBoardName(StartPosition(), "Start"), EDatabaseProblem);
         itsBook.Close();

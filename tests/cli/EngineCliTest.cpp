@@ -34,8 +34,8 @@ TEST(EngineCli, EveryEngineOnTheShelfAnalyses) {
         bool itsMiddlegame;
     };
     const TCase cases[] = {
-        {"--uci", "/usr/games/toga2", true},         {"--uci", "/usr/games/gnuchessu", true},
-        {"--winboard", "/usr/games/sjeng", true},    {"--winboard", "/usr/games/hoichess", true},
+        {"--uci", "/usr/games/toga2", true},        {"--uci", "/usr/games/gnuchessu", true},
+        {"--winboard", "/usr/games/sjeng", true},   {"--winboard", "/usr/games/hoichess", true},
         {"--winboard", "/usr/games/phalanx", true}, {"--winboard", "/usr/games/fairymax", true},
     };
     for (const TCase& c : cases) {

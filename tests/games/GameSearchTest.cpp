@@ -195,8 +195,7 @@ TEST_F(GameSearchTest, NamesBeyondASCIIAreFoundWhateverTheirCaseOrCharacterSet) 
         std::string itsFrom, itsTo;
         std::vector<std::string> itsFound;
     } const cases[] = {
-        {"\xC3\xB3lafsson", "",
-         {"\xC3\x93lafsson, F", "\xD3lafsson, F", "\xF3lafsson, O"}},
+        {"\xC3\xB3lafsson", "", {"\xC3\x93lafsson, F", "\xD3lafsson, F", "\xF3lafsson, O"}},
         {"\xC3\x93LAFSSON, F", "", {"\xC3\x93lafsson, F", "\xD3lafsson, F"}},
         {"kasparov", "", {"Kasparov, G", "Kasparov\xC3\xA1, J"}},
         {"\xC3\xB6zt\xC3\xBC", "", {"\xC3\x96zt\xC3\xBCrk"}},

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "gui/app/PreferencesDialog.h"
-#include "tests/gui/Screenshot.h"
 #include "src/services/Settings.h"
 #include "src/services/StringTable.h"
+#include "tests/gui/Screenshot.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -402,7 +402,8 @@ TEST_F(BookWindowFormTest, EveryControlHasANameForScreenReaders) {
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->childCount(), 0);
     QAccessibleInterface* row = list->child(0);
-    EXPECT_EQ(row->text(QAccessible::Name).toStdString(), itsForm->CandidateList()->item(0)->text().toStdString());
+    EXPECT_EQ(row->text(QAccessible::Name).toStdString(),
+              itsForm->CandidateList()->item(0)->text().toStdString());
     EXPECT_NE(row->text(QAccessible::Description).toStdString().find("green mark"), std::string::npos)
         << row->text(QAccessible::Description).toStdString();
 }
