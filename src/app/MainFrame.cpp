@@ -121,8 +121,12 @@ TWindowGeometry TMainFrame::InitialGeometry() const {
     geometry.itsState = state <= 2 ? static_cast<TWindowState>(state) : TWindowState::kNormal;
     // A place never changed from the factory's is no choice of the user's either (the command-line
     // tool may have written settings before the first start).
-    const bool factoryPlace = geometry.itsLeft == 3 && geometry.itsTop == 2 && geometry.itsWidth == 759 &&
-                              geometry.itsHeight == 473 && geometry.itsState == TWindowState::kNormal;
+    TSettings factory;
+    factory.FactorySettings();
+    const bool factoryPlace =
+        geometry.itsLeft == factory.MainWindowLeft() && geometry.itsTop == factory.MainWindowTop() &&
+        geometry.itsWidth == factory.MainWindowWidth() && geometry.itsHeight == factory.MainWindowHeight() &&
+        geometry.itsState == TWindowState::kNormal;
     geometry.itsFitScreen = itsFreshInstallation || factoryPlace;
     return geometry;
 }
